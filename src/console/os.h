@@ -1,0 +1,48 @@
+// The few operating-system operations that the console streams need. Each platform has one
+// source file that implements all of them (os_posix.cpp, os_win32.cpp); tests link a fake.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// A standard handle: a file descriptor on POSIX, a HANDLE on Windows.
+using OsHandle = std::intptr_t;
+
+enum OsStdStream { OsStdInput, OsStdOutput, OsStdError };
+
+// How a handle's bytes are handed over: a console at the end of every write statement,
+// a file or pipe through the output buffer. Unusable means no handle, or one whose kind the
+// system cannot tell.
+enum OsFileKind { OsKindUnusable, OsKindConsole, OsKindBuffered };
+
+enum OsCodePage { OsAnsiCodePage, OsOemCodePage };
+
+// Every operation that can fail returns 0 or the system's own error code, taken right after
+// the failing call.
+
+// Once, before anything is read or written.
+void OsStartUp();
+
+OsHandle OsGetStdHandle(OsStdStream stream);
+OsFileKind OsGetFileKind(OsHandle handle);
+
+// One read of at most `capacity` bytes. `*count` is 0 at the end of input; a pipe whose
+// writer has gone is the end of input too, not a failure.
+int OsRead(OsHandle handle, char* buffer, std::size_t capacity, std::size_t* count);
+
+// One write; on success `*count` is from 1 to `length` (a write that takes no bytes fails).
+int OsWrite(OsHandle handle, const char* bytes, std::size_t length, std::size_t* count);
+
+// Code-page conversions; each returns the number of units written, at most `capacity`.
+std::size_t OsAnsiToWide(const char* bytes, std::size_t length, char16_t* out,
+                         std::size_t capacity);
+std::size_t OsWideToBytes(OsCodePage page, const char16_t* text, std::size_t length, char* out,
+                          std::size_t capacity);
+
+// The executable's file name without its directory; returns its length in units.
+std::size_t OsModuleFileName(char16_t* out, std::size_t capacity);
+
+// The offset of a code address inside the executable's image.
+std::uintptr_t OsCodeOffset(const void* address);
+
+[[noreturn]] void OsExitProcess(int status);

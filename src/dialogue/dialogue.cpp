@@ -1,0 +1,73 @@
+// The run of the program: ask for an odd size, draw and print the star, wait for one line.
+#include "dialogue/dialogue.h"
+
+#include "grid/grid.h"
+
+std::int32_t GridSize = 0;
+
+namespace {
+
+constexpr int ReadBeyondEndOfFile = 100;
+constexpr std::int32_t LargestSize = 99;
+
+// The report and its empty line go straight to the standard-error handle, unbuffered; their
+// own failures have nowhere left to be reported.
+[[noreturn]] void ReportFailure(EInOutError error) {
+  try {
+    FlushOutput();
+    CheckIo();
+  } catch (const EInOutError& flushError) {
+    error = flushError;
+  }
+  char16_t report[512];
+  const std::size_t length = ComposeFailureReport(error, report, std::size(report));
+  char bytes[4 * std::size(report)];
+  const std::size_t byteLength = OsWideToBytes(OsOemCodePage, report, length, bytes, sizeof bytes);
+  const OsHandle handle = OsGetStdHandle(OsStdError);
+  WriteAll(handle, bytes, byteLength);
+  WriteAll(handle, "\r\n", 2);
+  OsExitProcess(1);
+}
+
+}  // namespace
+
+void ReadSize(std::int32_t& size, std::u16string_view prompt) {
+  for (;;) {
+    WriteText(prompt);
+    FlushOutput();
+    CheckIo();
+    if (!ReadInteger(size)) {
+      // No answer can come any more; asking again would prompt forever.
+      if (InOutRes == 0) {
+        InOutRes = ReadBeyondEndOfFile;
+      }
+      RaiseInOutError();
+    }
+    DiscardLine();
+    // Queried in every attempt, so that a code left by the input never reaches the next check.
+    const int code = IoResult();
+    if (code == 0 && size >= 1 && size <= LargestSize) {
+      return;
+    }
+  }
+}
+
+void RunProgram() {
+  try {
+    ConsoleStartUp();
+    do {
+      ReadSize(GridSize, u"Zadej rozmer matice: ");
+    } while ((GridSize & 1) == 0);
+    FillStar(Grid, GridSize);
+    PrintGrid(Grid, GridSize, GridSize);
+    // The printout leaves before the wait, so its failure is still reported.
+    FlushOutput();
+    CheckIo();
+    DiscardLine();
+    CheckIo();
+  } catch (const EInOutError& error) {
+    ReportFailure(error);
+  }
+  ConsoleClose();
+  OsExitProcess(0);
+}

@@ -1,0 +1,23 @@
+// The program's run: the size prompt, the star, the final wait and the failure report.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/console.h"
+
+// The size chosen by the user; every reading attempt stores what it read.
+extern std::int32_t GridSize;
+
+// Asks until `size` holds a value from 1 to 99 read without error. Ends the program through
+// the failure report when the input ends, or a read fails, before a token.
+void ReadSize(std::int32_t& size, std::u16string_view prompt);
+
+// The whole run, from start-up to the exit status.
+[[noreturn]] void RunProgram();
+
+// The message that the failure report gives for an I/O code; returns its length.
+std::size_t IoErrorMessage(std::int32_t code, char16_t* out, std::size_t capacity);
+
+// Composes the failure report (without the empty line that follows it); returns its length.
+std::size_t ComposeFailureReport(const EInOutError& error, char16_t* out, std::size_t capacity);

@@ -1,0 +1,19 @@
+// The star pattern.
+#include "grid/grid.h"
+
+CharGrid Grid;
+
+void FillStar(CharGrid& grid, std::int32_t n) {
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) {
+      Cell(grid, i, j) = u' ';
+    }
+  }
+  const int middle = (n + 1) / 2;
+  for (int i = 1; i <= n; ++i) {
+    Cell(grid, i, i) = u'*';
+    Cell(grid, i, n + 1 - i) = u'*';
+    Cell(grid, middle, i) = u'*';
+    Cell(grid, i, middle) = u'*';
+  }
+}

@@ -1,0 +1,299 @@
+// The token reader, the line discard and the write statements, over the in-memory seam.
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "fake_os.h"
+
+namespace {
+
+using fake_os::Os;
+
+class Console : public ::testing::Test {
+ protected:
+  void Start(std::string input, std::size_t chunk = 0) {
+    fake_os::Reset();
+    Os.Input = std::move(input);
+    Os.ReadChunk = chunk;
+    ConsoleStartUp();
+  }
+};
+
+// What a second token read finds after the first: its value, or "end".
+std::string NextToken() {
+  std::int32_t value = 0;
+  if (!ReadInteger(value)) {
+    return "end";
+  }
+  const int code = IoResult();
+  return code == 0 ? std::to_string(value) : "code " + std::to_string(code);
+}
+
+struct TokenCase {
+  const char* Input;
+  bool Found;
+  std::int32_t Value;  // meaningful when the code is 0
+  int Code;
+  const char* Next;  // what a second read finds
+};
+
+const TokenCase TokenCases[] = {
+    {"5\n", true, 5, 0, "end"},
+    {"  7  \n", true, 7, 0, "end"},
+    {"7 9\n", true, 7, 0, "9"},
+    {"\n\n \t\r\n\v\f\x01\x1f 8\n", true, 8, 0, "end"},
+    {"abc\n", true, 0, 106, "end"},
+    {"12abc\n", true, 0, 106, "end"},
+    {"$B\n", true, 11, 0, "end"},
+    {"0x0B\n", true, 11, 0, "end"},
+    {"0X0b\n", true, 11, 0, "end"},
+    {"xA\n", true, 10, 0, "end"},
+    {"Xa\n", true, 10, 0, "end"},
+    {"+7\n", true, 7, 0, "end"},
+    {"-7\n", true, -7, 0, "end"},
+    {"-$FFFFFFF9\n", true, 7, 0, "end"},
+    {"$FFFFFFFF\n", true, -1, 0, "end"},
+    {"$80000000\n", true, INT32_MIN, 0, "end"},
+    {"-$80000000\n", true, INT32_MIN, 0, "end"},
+    {"$000000000000000000001\n", true, 1, 0, "end"},
+    {"$100000000\n", true, 0, 106, "end"},
+    {"2147483647\n", true, INT32_MAX, 0, "end"},
+    {"-2147483648\n", true, INT32_MIN, 0, "end"},
+    {"2147483648\n", true, 0, 106, "end"},
+    {"-2147483649\n", true, 0, 106, "end"},
+    {"99999999999\n", true, 0, 106, "end"},
+    {"007\n", true, 7, 0, "end"},
+    {"0\n", true, 0, 0, "end"},
+    {"-0\n", true, 0, 0, "end"},
+    {"+\n", true, 0, 106, "end"},
+    {"-\n", true, 0, 106, "end"},
+    {"$\n", true, 0, 106, "end"},
+    {"0x\n", true, 0, 106, "end"},
+    {"x\n", true, 0, 106, "end"},
+    {"+-5\n", true, 0, 106, "end"},
+    {"--5\n", true, 0, 106, "end"},
+    {"$-5\n", true, 0, 106, "end"},
+    {"0x$5\n", true, 0, 106, "end"},
+    {"5.0\n", true, 0, 106, "end"},
+    {"1e2\n", true, 0, 106, "end"},
+    {"$G\n", true, 0, 106, "end"},
+    {"5\xe9\n", true, 0, 106, "end"},
+    {"\xb5\n", true, 0, 106, "end"},
+    // The token stops after 32 bytes; the 33rd stays unread.
+    {"000000000000000000000000000000007\n", true, 0, 0, "7"},
+    {"00000000000000000000000000000007\n", true, 7, 0, "end"},
+    // Byte 26 ends the input and is never consumed.
+    {"5\x1a"
+     "7\n",
+     true, 5, 0, "end"},
+    {"\x1a"
+     "5\n",
+     false, 0, 0, "end"},
+    {"", false, 0, 0, "end"},
+    {" \n \n", false, 0, 0, "end"},
+    {"12", true, 12, 0, "end"},
+};
+
+TEST_F(Console, ReadsTokensByTheirRules) {
+  for (const std::size_t chunk : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+    for (const TokenCase& c : TokenCases) {
+      SCOPED_TRACE(::testing::Message() << "input \"" << c.Input << "\", chunk " << chunk);
+      Start(c.Input, chunk);
+      std::int32_t value = -99;
+      EXPECT_EQ(ReadInteger(value), c.Found);
+      const int code = IoResult();
+      EXPECT_EQ(code, c.Code);
+      if (code == 0) {
+        EXPECT_EQ(value, c.Value);
+      }
+      EXPECT_EQ(NextToken(), c.Next);
+    }
+  }
+}
+
+struct DiscardCase {
+  const char* Input;
+  const char* Next;  // the token read after the discard
+};
+
+const DiscardCase DiscardCases[] = {
+    {"1 2\n3\n", "3"},        // up to and including the LF
+    {"1\r\n3\n", "3"},        // CR LF
+    {"1\r2\n3\n", "3"},       // a lone CR does not end the line
+    {"1\r", "end"},           // nor does a CR at the end of input
+    {"1 2 3", "end"},         // no LF: everything up to the end
+    {"1 2\x1a\n3\n", "end"},  // byte 26 stops the scan and stays the end
+    {"1\n\n3\n", "3"},        // only one line is discarded; blank lines are skipped later
+};
+
+TEST_F(Console, DiscardsTheRestOfOneLine) {
+  for (const std::size_t chunk : {std::size_t{0}, std::size_t{1}}) {
+    for (const DiscardCase& c : DiscardCases) {
+      SCOPED_TRACE(::testing::Message() << "input \"" << c.Input << "\", chunk " << chunk);
+      Start(c.Input, chunk);
+      std::int32_t first = 0;
+      ASSERT_TRUE(ReadInteger(first));
+      DiscardLine();
+      EXPECT_EQ(IoResult(), 0);
+      EXPECT_EQ(NextToken(), c.Next);
+    }
+  }
+}
+
+TEST_F(Console, RemembersTheEndOfInputAndReadsNoMore) {
+  Start("5");
+  std::int32_t value = 0;
+  ASSERT_TRUE(ReadInteger(value));
+  DiscardLine();
+  const int reads = Os.Reads;
+  Os.Input += "7\n";  // bytes arriving after the end are never seen
+  EXPECT_FALSE(ReadInteger(value));
+  DiscardLine();
+  EXPECT_FALSE(ReadInteger(value));
+  EXPECT_EQ(Os.Reads, reads);
+  EXPECT_EQ(value, 0);
+}
+
+TEST_F(Console, AFailedReadStoresItsCodeAndTheNextStepReadsAgain) {
+  Start("42\n");
+  Os.FailReadAt = 1;
+  Os.FailReadCode = 5;
+  std::int32_t value = 0;
+  EXPECT_FALSE(ReadInteger(value));
+  EXPECT_EQ(IoResult(), 5);
+  EXPECT_TRUE(ReadInteger(value));
+  EXPECT_EQ(value, 42);
+  EXPECT_EQ(IoResult(), 0);
+}
+
+TEST_F(Console, AReadFailingInsideATokenEndsTheToken) {
+  Start("123\n", 2);
+  Os.FailReadAt = 2;
+  Os.FailReadCode = 13;
+  std::int32_t value = 0;
+  EXPECT_TRUE(ReadInteger(value));
+  EXPECT_EQ(value, 12);
+  EXPECT_EQ(IoResult(), 13);
+  EXPECT_EQ(NextToken(), "3");
+}
+
+TEST_F(Console, TheIoResultKeepsTheLatestCodeUntilQueried) {
+  Start("x y 7\n");
+  std::int32_t value = 0;
+  ReadInteger(value);
+  InOutRes = 3;  // a code from elsewhere is replaced, not kept
+  ReadInteger(value);
+  EXPECT_EQ(IoResult(), 106);
+  EXPECT_EQ(IoResult(), 0);
+}
+
+TEST_F(Console, AConsoleGetsOneWritePerStatement) {
+  Start("");
+  Os.OutputKind = OsKindConsole;
+  ConsoleStartUp();
+  WriteTextLine(u"Tisk matice");
+  WriteCharInField(u'*', 3);
+  WriteCharInField(u' ', 3);
+  WriteLineBreak();
+  WriteText(u"ab");
+  EXPECT_EQ(Os.Writes, (std::vector<std::string>{"Tisk matice\r\n", "  *", "   ", "\r\n", "ab"}));
+  EXPECT_EQ(IoResult(), 0);
+}
+
+TEST_F(Console, BufferedOutputLeavesOnlyWhenFlushed) {
+  Start("");
+  WriteText(u"Zadej");
+  WriteCharInField(u'*', 1);
+  WriteCharInField(u'*', 0);
+  WriteCharInField(u'*', 4);
+  EXPECT_TRUE(Os.Writes.empty());
+  FlushOutput();
+  FlushOutput();
+  EXPECT_EQ(Os.Writes, std::vector<std::string>{"Zadej**   *"});
+}
+
+TEST_F(Console, AFieldHoldsWidthLessOneBlanksWhateverTheCharacterBecomes) {
+  Start("");
+  WriteCharInField(u'\u00e9', 3);  // one unit that the code page turns into its own byte
+  WriteCharInField(u'\u4e2d', 3);  // one the code page cannot hold
+  FlushOutput();
+  EXPECT_EQ(fake_os::Output(), "  \xe9  ?");
+}
+
+TEST_F(Console, UnusableOutputStores105AndWritesNothing) {
+  Start("");
+  Os.OutputKind = OsKindUnusable;
+  ConsoleStartUp();
+  WriteText(u"x");
+  EXPECT_EQ(IoResult(), 105);
+  WriteLineBreak();
+  FlushOutput();
+  EXPECT_EQ(IoResult(), 105);
+  EXPECT_TRUE(Os.Writes.empty());
+}
+
+TEST_F(Console, AFailedWriteStoresTheCodeAndDropsTheBufferedBytes) {
+  Start("");
+  Os.OutputKind = OsKindConsole;
+  Os.FailWriteAt = 2;
+  Os.FailWriteCode = 28;
+  ConsoleStartUp();
+  WriteText(u"one");
+  WriteText(u"two");
+  EXPECT_EQ(IoResult(), 28);
+  WriteText(u"three");  // writes do not look at the I/O result before they work
+  EXPECT_EQ(fake_os::Output(), "onethree");
+  EXPECT_EQ(IoResult(), 0);
+}
+
+TEST_F(Console, ShortWritesAreFinished) {
+  Start("");
+  Os.ShortWriteAt = 1;
+  WriteText(u"abcdef");
+  FlushOutput();
+  EXPECT_EQ(Os.Writes, (std::vector<std::string>{"a", "bcdef"}));
+  EXPECT_EQ(IoResult(), 0);
+}
+
+TEST_F(Console, AFullBufferIsWrittenOutMidStatement) {
+  Start("");
+  const std::u16string big(console_detail::OutputCapacity + 10, u'a');
+  WriteText(big);
+  ASSERT_EQ(Os.Writes.size(), 1u);
+  EXPECT_EQ(Os.Writes[0].size(), console_detail::OutputCapacity);
+  FlushOutput();
+  EXPECT_EQ(fake_os::Output(), std::string(big.size(), 'a'));
+
+  // A failure there drops the rest of the item.
+  Start("");
+  Os.FailWriteAt = 1;
+  Os.FailWriteCode = 27;
+  WriteText(big);
+  EXPECT_EQ(IoResult(), 27);
+  FlushOutput();
+  EXPECT_EQ(fake_os::Output(), "");
+}
+
+TEST_F(Console, TheCellFastPathMatchesOneStatementPerCell) {
+  const std::u16string cells = u"* ** *";
+  Start("");
+  ASSERT_TRUE(TryWriteCellsBuffered(cells.data(), static_cast<int>(cells.size()), 3));
+  FlushOutput();
+  const std::string fast = fake_os::Output();
+  Start("");
+  for (const char16_t c : cells) {
+    WriteCharInField(c, 3);
+  }
+  FlushOutput();
+  EXPECT_EQ(fast, fake_os::Output());
+
+  const std::u16string wide = u"*\u00e9";
+  Start("");
+  EXPECT_FALSE(TryWriteCellsBuffered(wide.data(), 2, 3));
+  Os.OutputKind = OsKindConsole;
+  ConsoleStartUp();
+  EXPECT_FALSE(TryWriteCellsBuffered(cells.data(), 2, 3));
+  FlushOutput();
+  EXPECT_TRUE(Os.Writes.empty());
+}
+
+}  // namespace

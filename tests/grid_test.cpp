@@ -1,0 +1,144 @@
+// The star pattern and the printed form of the grid.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "console/console.h"
+#include "fake_os.h"
+#include "grid/grid.h"
+
+namespace {
+
+using fake_os::Os;
+
+bool OnStar(int n, int i, int j) {
+  const int m = (n + 1) / 2;
+  return i == j || i + j == n + 1 || i == m || j == m;
+}
+
+TEST(FillStar, DrawsBothDiagonalsAndTheMiddleLinesOnBlanks) {
+  for (const int n : {1, 3, 5, 7, 99}) {
+    SCOPED_TRACE(n);
+    auto grid = std::make_unique<CharGrid>();  // all zero, like the program's store at start
+    FillStar(*grid, n);
+    int stars = 0;
+    for (int i = 1; i <= GridCapacity; ++i) {
+      for (int j = 1; j <= GridCapacity; ++j) {
+        const char16_t cell = Cell(*grid, i, j);
+        if (i > n || j > n) {
+          ASSERT_EQ(cell, 0) << "outside the block at " << i << "," << j;
+        } else {
+          ASSERT_EQ(cell, OnStar(n, i, j) ? u'*' : u' ') << i << "," << j;
+          stars += cell == u'*';
+        }
+      }
+    }
+    EXPECT_EQ(stars, 4 * n - 3);
+  }
+}
+
+TEST(FillStar, RedrawsASmallerStarOverALargerOne) {
+  auto grid = std::make_unique<CharGrid>();
+  FillStar(*grid, 9);
+  FillStar(*grid, 3);
+  EXPECT_EQ(Cell(*grid, 3, 1), u'*');
+  EXPECT_EQ(Cell(*grid, 4, 4), u'*');  // left from the larger star, outside the new block
+  EXPECT_EQ(Cell(*grid, 2, 4), u' ');
+}
+
+TEST(FillStar, WritesNothingForASizeBelowOne) {
+  for (const int n : {0, -1, -5}) {
+    auto grid = std::make_unique<CharGrid>();
+    FillStar(*grid, n);
+    EXPECT_EQ(*grid, CharGrid{}) << n;
+  }
+}
+
+class PrintGridTest : public ::testing::TestWithParam<OsFileKind> {
+ protected:
+  // The bytes that PrintGrid writes for a star of size n, on the parameter's kind of output.
+  static std::string Print(int n) {
+    fake_os::Reset();
+    Os.OutputKind = GetParam();
+    ConsoleStartUp();
+    static CharGrid grid;
+    FillStar(grid, n);
+    PrintGrid(grid, n, n);
+    FlushOutput();
+    EXPECT_EQ(IoResult(), 0);
+    return fake_os::Output();
+  }
+};
+
+TEST_P(PrintGridTest, PrintsExactBytes) {
+  EXPECT_EQ(Print(1), "Tisk matice\r\n  *\r\n");
+  EXPECT_EQ(Print(3), "Tisk matice\r\n  *  *  *\r\n  *  *  *\r\n  *  *  *\r\n");
+  EXPECT_EQ(Print(5),
+            "Tisk matice\r\n"
+            "  *     *     *\r\n"
+            "     *  *  *   \r\n"
+            "  *  *  *  *  *\r\n"
+            "     *  *  *   \r\n"
+            "  *     *     *\r\n");
+}
+
+TEST_P(PrintGridTest, PrintsEveryRowOfTheLargestStarInFull) {
+  const std::string out = Print(99);
+  EXPECT_EQ(out.size(), 13u + 99u * (3u * 99u + 2u));
+  EXPECT_EQ(out.substr(13, 6), "  *   ");
+  EXPECT_EQ(out.substr(13 + 297 - 3, 5), "  *\r\n");
+}
+
+TEST_P(PrintGridTest, HandlesEmptyRowsAndNoRows) {
+  fake_os::Reset();
+  Os.OutputKind = GetParam();
+  ConsoleStartUp();
+  static CharGrid grid;
+  PrintGrid(grid, 2, 0);
+  PrintGrid(grid, 0, 5);
+  PrintGrid(grid, -1, -1);
+  FlushOutput();
+  EXPECT_EQ(fake_os::Output(), "Tisk matice\r\n\r\n\r\nTisk matice\r\nTisk matice\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(OnEveryKindOfOutput, PrintGridTest,
+                         ::testing::Values(OsKindBuffered, OsKindConsole),
+                         [](const ::testing::TestParamInfo<OsFileKind>& param) {
+                           return param.param == OsKindConsole ? "Console" : "Buffered";
+                         });
+
+TEST(PrintGridOnConsole, HandsOverEachStatementOnItsOwn) {
+  fake_os::Reset();
+  Os.OutputKind = OsKindConsole;
+  ConsoleStartUp();
+  static CharGrid grid;
+  FillStar(grid, 3);
+  PrintGrid(grid, 3, 3);
+  ASSERT_EQ(Os.Writes.size(), 1u + 3u * 4u);
+  EXPECT_EQ(Os.Writes[0], "Tisk matice\r\n");
+  EXPECT_EQ(Os.Writes[1], "  *");
+  EXPECT_EQ(Os.Writes[4], "\r\n");
+}
+
+TEST(PrintGridOnConsole, StopsAtTheFirstFailedStatement) {
+  for (int failing = 1; failing <= 13; ++failing) {
+    SCOPED_TRACE(failing);
+    fake_os::Reset();
+    Os.OutputKind = OsKindConsole;
+    Os.FailWriteAt = failing;
+    Os.FailWriteCode = 28;
+    ConsoleStartUp();
+    static CharGrid grid;
+    FillStar(grid, 3);
+    try {
+      PrintGrid(grid, 3, 3);
+      ADD_FAILURE() << "printing went on past the failure";
+    } catch (const EInOutError& error) {
+      EXPECT_EQ(error.Code, 28);
+    }
+    EXPECT_EQ(Os.Writes.size(), static_cast<std::size_t>(failing));
+    EXPECT_EQ(IoResult(), 0);  // raising the error took the code
+  }
+}
+
+}  // namespace
