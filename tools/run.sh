@@ -1,0 +1,9 @@
+#!/bin/sh
+# Builds the program quietly and starts it; build messages go to standard error only.
+set -e
+cd "$(dirname "$0")/.."
+{
+  cmake --preset native -DBUILD_TESTING=OFF
+  cmake --build --preset native --target starmatrix
+} </dev/null >&2
+exec build/native/starmatrix

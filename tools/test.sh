@@ -1,0 +1,19 @@
+#!/bin/sh
+# Installs what a fresh machine lacks, builds everything and runs every test.
+set -eu
+cd "$(dirname "$0")/.."
+
+need=""
+for tool in cmake g++ strace; do
+  command -v "$tool" >/dev/null 2>&1 || need="$need $tool"
+done
+[ -f /usr/include/gtest/gtest.h ] || need="$need libgtest-dev"
+if [ -n "$need" ]; then
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+    $need </dev/null
+fi
+
+cmake --preset native -DBUILD_TESTING=ON </dev/null
+cmake --build --preset native -j2 </dev/null
+ctest --preset native </dev/null
