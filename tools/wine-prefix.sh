@@ -1,0 +1,43 @@
+#!/bin/sh
+# Starts or stops the private Wine prefix that the Windows executables' tests run in.
+#   wine-prefix.sh start PREFIX   creates PREFIX when missing and leaves its server running
+#   wine-prefix.sh stop PREFIX    ends that server and every Wine process of the prefix
+set -eu
+[ $# -eq 2 ] || { echo "usage: $0 start|stop PREFIX" >&2; exit 2; }
+case $2 in
+  /*) ;;
+  *) echo "$0: the prefix must be an absolute path" >&2; exit 2 ;;
+esac
+export WINEPREFIX="$2" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Where Debian's wine64 package puts them, whether or not the wine package is there too.
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+
+# Wine's helper processes keep the standard streams of the run that starts them, so each one
+# is started here on /dev/null: a test's pipe held open by one of them would stall that test.
+# Each step is bounded in time, so a Wine that does not answer fails this script, never hangs it.
+quiet() {
+  timeout "$@" </dev/null >/dev/null 2>&1
+}
+
+case $1 in
+  start)
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+      mkdir -p "$WINEPREFIX"
+      echo "Creating the Wine prefix $WINEPREFIX" >&2
+      quiet 300 "$wine" wineboot
+      quiet 120 "$wineserver" -w
+    fi
+    # A server left by an earlier run is reused; -p fails then, which is fine.
+    quiet 30 "$wineserver" -p || true
+    quiet 120 "$wine" wineboot
+    ;;
+  stop)
+    quiet 30 "$wineserver" -k || true
+    quiet 30 "$wineserver" -w || true
+    ;;
+  *)
+    echo "usage: $0 start|stop PREFIX" >&2
+    exit 2
+    ;;
+esac
