@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "expected_output.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -58,26 +60,14 @@ std::string SystemErrorReport(int posixCode) {
                                      : "I/O error -?[0-9]+\\.");
 }
 
-const std::string Prompt = "Zadej rozmer matice: ";
-
-std::string Prompts(int count) {
-  std::string all;
-  for (int i = 0; i < count; ++i) {
-    all += Prompt;
+// An argument vector for execvp over `words`, which must outlive it.
+std::vector<char*> Argv(std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
   }
-  return all;
-}
-
-std::string Star(int n) {
-  std::string out = "Tisk matice\r\n";
-  const int m = (n + 1) / 2;
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= n; ++j) {
-      out += (i == j || i + j == n + 1 || i == m || j == m) ? "  *" : "   ";
-    }
-    out += "\r\n";
-  }
-  return out;
+  argv.push_back(nullptr);
+  return argv;
 }
 
 struct RunResult {
@@ -122,11 +112,7 @@ RunResult RunProgram(const std::string& input, const Streams& streams = {}) {
     close(out[0]);
   }
   std::vector<std::string> command = ProgramCommand();
-  std::vector<char*> argv;
-  for (std::string& word : command) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
+  std::vector<char*> argv = Argv(command);
 
   const pid_t pid = fork();
   if (pid == 0) {
@@ -381,11 +367,7 @@ void CloseTerminal(const Terminal& t) {
 }
 
 pid_t StartOnTerminal(const Terminal& t, std::vector<std::string> command, int errFd) {
-  std::vector<char*> argv;
-  for (std::string& word : command) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
+  std::vector<char*> argv = Argv(command);
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();
