@@ -4,33 +4,12 @@
 #include <regex>
 
 #include "dialogue/dialogue.h"
+#include "expected_output.h"
 #include "fake_os.h"
 
 namespace {
 
 using fake_os::Os;
-
-const std::string Prompt = "Zadej rozmer matice: ";
-
-std::string Prompts(int count) {
-  std::string all;
-  for (int i = 0; i < count; ++i) {
-    all += Prompt;
-  }
-  return all;
-}
-
-std::string Star(int n) {
-  std::string out = "Tisk matice\r\n";
-  const int m = (n + 1) / 2;
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= n; ++j) {
-      out += (i == j || i + j == n + 1 || i == m || j == m) ? "  *" : "   ";
-    }
-    out += "\r\n";
-  }
-  return out;
-}
 
 // The report as the fake seam's module name and code offset make it.
 std::regex Report(const std::string& message) {

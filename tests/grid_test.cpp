@@ -4,17 +4,13 @@
 #include <memory>
 
 #include "console/console.h"
+#include "expected_output.h"
 #include "fake_os.h"
 #include "grid/grid.h"
 
 namespace {
 
 using fake_os::Os;
-
-bool OnStar(int n, int i, int j) {
-  const int m = (n + 1) / 2;
-  return i == j || i + j == n + 1 || i == m || j == m;
-}
 
 TEST(FillStar, DrawsBothDiagonalsAndTheMiddleLinesOnBlanks) {
   for (const int n : {1, 3, 5, 7, 99}) {
