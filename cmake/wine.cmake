@@ -1,5 +1,8 @@
 # Running Windows executables under Wine in CTest, in one private prefix per build tree.
 
+# Where Debian's wine64 package puts the loader of 64-bit programs.
+set(STARMATRIX_WINE /usr/lib/wine/wine64)
+
 # Registers the CTest fixture `wine`, which starts the Wine prefix `prefix` (creating it on the
 # first run) before the tests that require it and stops its server after them, and sets
 # `out_env` to the environment such a test runs with.
