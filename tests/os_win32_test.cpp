@@ -1,0 +1,171 @@
+// The Windows seam over real handles: the kind of each handle, reads up to the end of a pipe,
+// failed reads and writes, and the capacity of the conversions and the module name.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/os.h"
+
+namespace {
+
+OsHandle Os(HANDLE handle) {
+  return reinterpret_cast<OsHandle>(handle);
+}
+
+class Pipe {
+ public:
+  Pipe() { EXPECT_TRUE(CreatePipe(&Read, &Write, nullptr, 0)); }
+  ~Pipe() {
+    Close(Read);
+    Close(Write);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+
+  static void Close(HANDLE& handle) {
+    if (handle != nullptr) {
+      CloseHandle(handle);
+      handle = nullptr;
+    }
+  }
+
+  HANDLE Read = nullptr;
+  HANDLE Write = nullptr;
+};
+
+std::wstring TempFilePath() {
+  wchar_t directory[MAX_PATH];
+  wchar_t path[MAX_PATH];
+  GetTempPathW(MAX_PATH, directory);
+  GetTempFileNameW(directory, L"smx", 0, path);
+  return path;
+}
+
+TEST(Win32Seam, TellsTheKindOfAHandle) {
+  Pipe pipe;
+  const std::wstring path = TempFilePath();
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  const HANDLE device = CreateFileW(L"NUL", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE closed = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), pipe.Write, GetCurrentProcess(), &closed, 0,
+                              FALSE, DUPLICATE_SAME_ACCESS));
+  CloseHandle(closed);
+
+  const struct {
+    const char* Name;
+    HANDLE Handle;
+    OsFileKind Kind;
+  } cases[] = {
+      {"pipe", pipe.Write, OsKindBuffered},
+      {"disk file", file, OsKindBuffered},
+      {"character device", device, OsKindConsole},
+      {"no handle", nullptr, OsKindUnusable},
+      {"invalid handle", INVALID_HANDLE_VALUE, OsKindUnusable},
+      {"closed handle", closed, OsKindUnusable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(OsGetFileKind(Os(c.Handle)), c.Kind);
+  }
+  CloseHandle(device);
+  CloseHandle(file);
+}
+
+TEST(Win32Seam, ReadsEveryByteAsWrittenThenTheEndWhenTheWriterHasGone) {
+  Pipe pipe;
+  const std::string sent = "5\r\n\x1a\r\n";
+  DWORD written = 0;
+  ASSERT_TRUE(
+      WriteFile(pipe.Write, sent.data(), static_cast<DWORD>(sent.size()), &written, nullptr));
+  Pipe::Close(pipe.Write);
+
+  char buffer[64];
+  std::size_t count = 99;
+  EXPECT_EQ(OsRead(Os(pipe.Read), buffer, sizeof buffer, &count), 0);
+  EXPECT_EQ(std::string(buffer, count), sent);
+  count = 99;
+  EXPECT_EQ(OsRead(Os(pipe.Read), buffer, sizeof buffer, &count), 0);
+  EXPECT_EQ(count, 0u);
+}
+
+TEST(Win32Seam, AFailedReadGivesTheSystemsCode) {
+  Pipe pipe;
+  char buffer[8];
+  std::size_t count = 99;
+  // The writing end of a pipe cannot be read.
+  EXPECT_EQ(OsRead(Os(pipe.Write), buffer, sizeof buffer, &count), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(count, 0u);
+}
+
+TEST(Win32Seam, WritesBytesAsTheyAreAndFailsWithoutAReader) {
+  Pipe pipe;
+  const std::string bytes = "Tisk matice\r\n\x1a";
+  std::size_t count = 0;
+  ASSERT_EQ(OsWrite(Os(pipe.Write), bytes.data(), bytes.size(), &count), 0);
+  EXPECT_EQ(count, bytes.size());
+  char buffer[64];
+  DWORD read = 0;
+  ASSERT_TRUE(ReadFile(pipe.Read, buffer, sizeof buffer, &read, nullptr));
+  EXPECT_EQ(std::string(buffer, read), bytes);
+
+  Pipe::Close(pipe.Read);
+  count = 99;
+  // The code differs between Windows versions and Wine; that there is one is what counts.
+  EXPECT_NE(OsWrite(Os(pipe.Write), bytes.data(), bytes.size(), &count), 0);
+  EXPECT_EQ(count, 0u);
+}
+
+TEST(Win32Seam, ConversionsStopAtTheCapacity) {
+  const struct {
+    const char* Text;
+    std::size_t Capacity;
+    const char* Expected;
+  } cases[] = {
+      {"I/O error 112.", 32, "I/O error 112."},
+      {"I/O error 112.", 14, "I/O error 112."},
+      {"I/O error 112.", 5, "I/O e"},
+      {"I/O error 112.", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.Text << " into " << c.Capacity);
+    const std::string text = c.Text;
+    const std::u16string wideText(text.begin(), text.end());
+    const std::string expected = c.Expected;
+
+    // One unit past the capacity shows whether anything was written beyond it.
+    std::u16string wide(c.Capacity + 1, u'#');
+    wide.resize(OsAnsiToWide(text.data(), text.size(), wide.data(), c.Capacity));
+    EXPECT_EQ(wide, std::u16string(expected.begin(), expected.end()));
+
+    for (const OsCodePage page : {OsAnsiCodePage, OsOemCodePage}) {
+      std::string bytes(c.Capacity + 1, '#');
+      const std::size_t n =
+          OsWideToBytes(page, wideText.data(), wideText.size(), bytes.data(), c.Capacity);
+      EXPECT_EQ(bytes[c.Capacity], '#');
+      bytes.resize(n);
+      EXPECT_EQ(bytes, expected);
+    }
+  }
+}
+
+TEST(Win32Seam, ModuleFileNameIsTheExecutablesNameWithoutItsDirectory) {
+  char16_t name[260];
+  const std::u16string full(name, OsModuleFileName(name, std::size(name)));
+  EXPECT_EQ(full, u"starmatrix_os_tests.exe");
+  char16_t cut[5] = {u'#', u'#', u'#', u'#', u'#'};
+  ASSERT_EQ(OsModuleFileName(cut, 4), 4u);
+  EXPECT_EQ(std::u16string(cut, 5), u"star#");
+}
+
+TEST(Win32Seam, CodeOffsetIsCountedFromWhereTheImageWasLoaded) {
+  const void* address = reinterpret_cast<const void*>(&OsCodeOffset);
+  MEMORY_BASIC_INFORMATION region{};
+  ASSERT_NE(VirtualQuery(address, &region, sizeof region), 0u);
+  EXPECT_EQ(OsCodeOffset(address), reinterpret_cast<std::uintptr_t>(address) -
+                                       reinterpret_cast<std::uintptr_t>(region.AllocationBase));
+}
+
+}  // namespace
