@@ -10,13 +10,14 @@ function(starmatrix_add_wine_fixture prefix out_env)
   set(script ${PROJECT_SOURCE_DIR}/tools/wine-prefix.sh)
   add_test(NAME wine_prefix_start COMMAND sh ${script} start ${prefix})
   add_test(NAME wine_prefix_stop COMMAND sh ${script} stop ${prefix})
-  set_tests_properties(wine_prefix_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 600)
-  set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 120)
+  set_tests_properties(wine_prefix_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 600 LABELS wine)
+  set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 120 LABELS wine)
   set(${out_env} "WINEPREFIX=${prefix};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
       PARENT_SCOPE)
 endfunction()
 
 # Makes `test` run in the fixture's prefix, ending it if Wine stops answering.
 function(starmatrix_run_under_wine test env)
-  set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${env}" TIMEOUT 120)
+  set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${env}" TIMEOUT 120
+                                           LABELS wine)
 endfunction()

@@ -26,5 +26,4 @@ cmake --build --preset windows -j2 </dev/null
 ctest --preset windows </dev/null
 
 # The end-to-end tests once more, against the Windows executable under Wine.
-cmake --preset native -DSTARMATRIX_WINDOWS_PROGRAM="$PWD/build/windows/starmatrix.exe" </dev/null
-ctest --preset native -R starmatrix_e2e_wine </dev/null
+ctest --preset windows-e2e </dev/null
