@@ -381,6 +381,30 @@ pid_t StartOnTerminal(const Terminal& t, std::vector<std::string> command, int e
   return pid;
 }
 
+// Kills and reaps the child when a failed assertion leaves the test before the child ended.
+class ChildGuard {
+ public:
+  explicit ChildGuard(pid_t pid) : pid_(pid) {}
+  ChildGuard(const ChildGuard&) = delete;
+  ChildGuard& operator=(const ChildGuard&) = delete;
+  ~ChildGuard() {
+    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // Waits for the child to end; returns its wait status.
+  int Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+
+ private:
+  pid_t pid_;
+};
+
 // Reads the terminal until `seen` ends with `expected` or the time bound passes.
 bool ReadUntil(int master, std::string& seen, const std::string& expected) {
   const auto deadline = Clock::now() + RunLimit;
@@ -406,6 +430,7 @@ TEST(EndToEnd, OnATerminalShowsEachPromptAndWaitsForEnterAtTheEnd) {
   int err[2];
   Pipe(err);
   const pid_t pid = StartOnTerminal(t, ProgramCommand(), err[1]);
+  ChildGuard child(pid);
   close(err[1]);
   std::string seen;
   ASSERT_TRUE(ReadUntil(t.Master, seen, Prompt)) << seen;
@@ -418,7 +443,7 @@ TEST(EndToEnd, OnATerminalShowsEachPromptAndWaitsForEnterAtTheEnd) {
   usleep(100000);
   EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "ended before the final Enter";
   ASSERT_EQ(write(t.Master, "\n", 1), 1);
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  status = child.Wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   char rest[256];
   EXPECT_EQ(read(err[0], rest, sizeof rest), 0) << "something reached standard error";
@@ -439,14 +464,13 @@ TEST(EndToEnd, OnATerminalHandsOverEveryWriteStatementOnItsOwn) {
   Terminal t = OpenTerminal();
   int err[2];
   Pipe(err);
-  const pid_t pid = StartOnTerminal(t, command, err[1]);
+  ChildGuard child(StartOnTerminal(t, command, err[1]));
   close(err[1]);
   std::string seen;
   ASSERT_TRUE(ReadUntil(t.Master, seen, Prompt)) << seen;
   ASSERT_EQ(write(t.Master, "3\n\n", 3), 3);
   ASSERT_TRUE(ReadUntil(t.Master, seen, Star(3))) << seen;
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  const int status = child.Wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   close(err[0]);
   CloseTerminal(t);
