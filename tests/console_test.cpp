@@ -274,25 +274,51 @@ TEST_F(Console, AFullBufferIsWrittenOutMidStatement) {
 }
 
 TEST_F(Console, TheCellFastPathMatchesOneStatementPerCell) {
-  const std::u16string cells = u"* ** *";
-  Start("");
-  ASSERT_TRUE(TryWriteCellsBuffered(cells.data(), static_cast<int>(cells.size()), 3));
-  FlushOutput();
-  const std::string fast = fake_os::Output();
-  Start("");
-  for (const char16_t c : cells) {
-    WriteCharInField(c, 3);
+  // Runs of blanks are passed over four cells at a time, so lengths and star places vary
+  // around that step.
+  const std::u16string runs[] = {u"",          u"*",           u" ",
+                                 u"* ** *",    u"    ",        u"   *",
+                                 u"*    ",     u"        *  ", u"*********",
+                                 u"  *  *  *", u"    *    *",  std::u16string(99, u' ')};
+  for (const std::u16string& cells : runs) {
+    for (const int width : {1, 3}) {
+      SCOPED_TRACE(::testing::Message()
+                   << '"' << std::string(cells.begin(), cells.end()) << "\" width " << width);
+      Start("");
+      WriteText(u"ab");
+      ASSERT_TRUE(TryWriteCellsBuffered(cells.data(), static_cast<int>(cells.size()), width));
+      FlushOutput();
+      const std::string fast = fake_os::Output();
+      Start("");
+      WriteText(u"ab");
+      for (const char16_t c : cells) {
+        WriteCharInField(c, width);
+      }
+      FlushOutput();
+      EXPECT_EQ(fast, fake_os::Output());
+    }
   }
-  FlushOutput();
-  EXPECT_EQ(fast, fake_os::Output());
+}
 
-  const std::u16string wide = u"*\u00e9";
+TEST_F(Console, TheCellFastPathRefusesWhatItCannotWriteAlone) {
+  // A cell outside 7-bit ASCII anywhere, whether among blanks passed over or in the tail.
+  const std::u16string refused[] = {u"*\u00e9", u"   \u00e9    ", u"    \u00e9", u"        \u0100"};
+  for (const std::u16string& cells : refused) {
+    Start("");
+    WriteText(u"ab");
+    EXPECT_FALSE(TryWriteCellsBuffered(cells.data(), static_cast<int>(cells.size()), 3));
+    FlushOutput();
+    EXPECT_EQ(fake_os::Output(), "ab");  // nothing of the refused run got out
+  }
+  const std::u16string cells = u"* *";
   Start("");
-  EXPECT_FALSE(TryWriteCellsBuffered(wide.data(), 2, 3));
   Os.OutputKind = OsKindConsole;
   ConsoleStartUp();
   EXPECT_FALSE(TryWriteCellsBuffered(cells.data(), 2, 3));
-  FlushOutput();
+  Start("");
+  console_detail::OutputLength = console_detail::OutputCapacity - 8;
+  EXPECT_FALSE(TryWriteCellsBuffered(cells.data(), 3, 3));  // nine bytes do not fit
+  EXPECT_EQ(console_detail::OutputLength, console_detail::OutputCapacity - 8);
   EXPECT_TRUE(Os.Writes.empty());
 }
 

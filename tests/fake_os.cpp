@@ -46,7 +46,10 @@ OsFileKind OsGetFileKind(OsHandle handle) {
 
 int OsRead(OsHandle, char* buffer, std::size_t capacity, std::size_t* count) {
   *count = 0;
-  if (++Os.Reads == Os.FailReadAt) {
+  if (++Os.Reads > Os.ReadLimit && Os.ReadLimit != 0) {
+    throw fake_os::Runaway{};
+  }
+  if (Os.Reads == Os.FailReadAt) {
     return Os.FailReadCode;
   }
   std::size_t n = std::min(capacity, Os.Input.size() - Os.InputPos);
@@ -68,6 +71,7 @@ int OsWrite(OsHandle handle, const char* bytes, std::size_t length, std::size_t*
     return 0;
   }
   const int call = static_cast<int>(Os.Writes.size()) + 1;
+  Os.InputPosAtWrite.push_back(Os.InputPos);
   if (call == Os.FailWriteAt) {
     Os.Writes.emplace_back();
     return Os.FailWriteCode;

@@ -25,15 +25,20 @@ struct State {
   int FailWriteAt = 0;  // the 1-based write to standard output that fails; 0 for none
   int FailWriteCode = 0;
   int ShortWriteAt = 0;  // the 1-based write to standard output that takes only one byte
+  int ReadLimit = 0;     // reads allowed before the run counts as runaway; 0 for no limit
 
   std::size_t InputPos = 0;
   int Reads = 0;
-  std::vector<std::string> Writes;  // each write call's bytes to standard output
-  std::string Error;                // everything written to standard error
+  std::vector<std::string> Writes;           // each write call's bytes to standard output
+  std::vector<std::size_t> InputPosAtWrite;  // how much input was taken at each of those writes
+  std::string Error;                         // everything written to standard error
   std::vector<std::string> ErrorWrites;
 };
 
 extern State Os;
+
+// Thrown by a read past State::ReadLimit, so a run that would not end fails its test instead.
+struct Runaway {};
 
 // A fresh state: no input, buffered output, no faults.
 void Reset();

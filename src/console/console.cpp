@@ -135,7 +135,7 @@ bool FlushBuffer() {
 
 // Appends bytes, writing the buffer out whenever it fills. A failed write drops the rest of
 // the statement: false is returned.
-bool Append(const char* bytes, std::size_t length) {
+bool AppendFilling(const char* bytes, std::size_t length) {
   while (length > 0) {
     const std::size_t take = std::min(length, OutputCapacity - OutputLength);
     std::memcpy(OutputBuffer + OutputLength, bytes, take);
@@ -147,6 +147,16 @@ bool Append(const char* bytes, std::size_t length) {
     }
   }
   return true;
+}
+
+// The same, inlined for the common case of bytes that leave the buffer short of full.
+inline bool Append(const char* bytes, std::size_t length) {
+  if (length < OutputCapacity - OutputLength) {
+    std::memcpy(OutputBuffer + OutputLength, bytes, length);
+    OutputLength += length;
+    return true;
+  }
+  return AppendFilling(bytes, length);
 }
 
 bool AppendChars(std::u16string_view text) {

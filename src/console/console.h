@@ -71,7 +71,7 @@ extern OsFileKind OutputKind;
 }  // namespace console_detail
 
 // Appends a run of cells to a buffered output, each right-aligned in a field `width` wide, as
-// one WriteCharInField statement per cell would. Returns false, having written nothing, unless
+// one WriteCharInField statement per cell would. Returns false, having appended nothing, unless
 // output is buffered, every cell is 7-bit ASCII and the run fits in the buffer as it stands;
 // then appending cannot fail and the checks after those statements would all pass.
 inline bool TryWriteCellsBuffered(const char16_t* cells, int count, int width) {
@@ -84,17 +84,32 @@ inline bool TryWriteCellsBuffered(const char16_t* cells, int count, int width) {
   if (OutputCapacity - OutputLength < w * n) {
     return false;
   }
-  char16_t all = 0;
-  for (std::size_t j = 0; j < n; ++j) {
-    all |= cells[j];
-  }
-  if (all >= 0x80) {
-    return false;
-  }
+  // Bytes past OutputLength are not output yet, so a refusal part way leaves nothing behind.
   char* out = OutputBuffer + OutputLength;
   std::memset(out, ' ', w * n);
-  for (std::size_t j = 0; j < n; ++j) {
+  const auto put = [&](std::size_t j) {
+    if (cells[j] >= 0x80) {
+      return false;
+    }
     out[w * j + w - 1] = static_cast<char>(cells[j]);
+    return true;
+  };
+  // Most cells are blanks, which the fill has already written: they are passed over four at
+  // a time (the four units compare equal in either byte order).
+  constexpr std::uint64_t FourBlanks = 0x0020'0020'0020'0020;
+  const std::size_t whole = n - n % 4;
+  std::size_t j = 0;
+  for (; j < whole; j += 4) {
+    std::uint64_t four = 0;
+    std::memcpy(&four, cells + j, sizeof four);
+    if (four != FourBlanks && !(put(j) && put(j + 1) && put(j + 2) && put(j + 3))) {
+      return false;
+    }
+  }
+  for (; j < n; ++j) {
+    if (!put(j)) {
+      return false;
+    }
   }
   OutputLength += w * n;
   return true;

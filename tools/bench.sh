@@ -1,0 +1,74 @@
+#!/bin/sh
+# Measures one redirected run for size 99 against the floor, a minimal static C program that
+# reads standard input once and writes the same bytes in one call: instructions (callgrind),
+# peak resident memory (/usr/bin/time), and the program's reads of standard input and writes
+# to standard output (strace). Then the write count on a terminal, and the hot-path benchmark.
+# Runs use an empty environment, since glibc's start-up reads all of it. Exits 1 when a target
+# is missed. Needs valgrind, strace, /usr/bin/time, script, a C compiler and libbenchmark-dev.
+set -eu
+cd "$(dirname "$0")/.."
+
+cmake --preset bench </dev/null >/dev/null
+cmake --build --preset bench -j2 </dev/null >/dev/null
+dir=build/bench
+cc -O2 -static -o "$dir/floor" bench/floor.c
+printf '99\n' >"$dir/in99"
+printf '99\n\n' >"$dir/in99wait"
+
+# Prints "instructions peak-KiB reads writes" for one run on the input file given.
+measure() {
+  prog=$1 input=$2 out=$dir/$(basename "$1").out
+  env -i valgrind --tool=callgrind --callgrind-out-file="$dir/callgrind.tmp" "$prog" \
+    <"$input" >"$out" 2>/dev/null
+  instructions=$(sed -n 's/^totals: *//p' "$dir/callgrind.tmp")
+  env -i /usr/bin/time -f %M -o "$dir/time.tmp" "$prog" <"$input" >"$out"
+  peak=$(cat "$dir/time.tmp")
+  env -i strace -f -e trace=read,write -o "$dir/strace.tmp" "$prog" <"$input" >"$out"
+  reads=$(grep -c 'read(0,' "$dir/strace.tmp" || true)
+  writes=$(grep -c 'write(1,' "$dir/strace.tmp" || true)
+  echo "$instructions $peak $reads $writes"
+}
+
+set -- $(measure "$dir/starmatrix" "$dir/in99")
+prog_ir=$1 prog_kb=$2 prog_reads=$3 prog_writes=$4
+set -- $(measure "$dir/floor" "$dir/in99")
+floor_ir=$1 floor_kb=$2 floor_reads=$3 floor_writes=$4
+cmp -s "$dir/starmatrix.out" "$dir/floor.out" || { echo "the floor's output differs" >&2; exit 1; }
+
+# On a terminal every write statement is handed over on its own: 2 + n(n+1) writes for n = 99.
+tty_writes=skipped
+if command -v script >/dev/null 2>&1; then
+  script -qec "strace -f -e trace=write -o $dir/tty.tmp $dir/starmatrix <$dir/in99wait" \
+    /dev/null >/dev/null </dev/null
+  tty_writes=$(grep -c 'write(1,' "$dir/tty.tmp" || true)
+fi
+
+status=0
+check() {  # name value target verdict
+  printf '%-34s %-12s %-16s %s\n' "$1" "$2" "$3" "$4"
+  [ "$4" = ok ] || status=1
+}
+verdict() { if [ "$1" ]; then echo ok; else echo MISSED; fi; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+le() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
+
+ir_ratio=$(ratio "$prog_ir" "$floor_ir")
+kb_ratio=$(ratio "$prog_kb" "$floor_kb")
+printf '%-34s %12s %12s\n' "size 99, redirected" starmatrix floor
+printf '%-34s %12s %12s\n' "instructions (callgrind)" "$prog_ir" "$floor_ir"
+printf '%-34s %12s %12s\n' "peak resident KiB (/usr/bin/time)" "$prog_kb" "$floor_kb"
+printf '%-34s %12s %12s\n' "reads of standard input" "$prog_reads" "$floor_reads"
+printf '%-34s %12s %12s\n' "writes to standard output" "$prog_writes" "$floor_writes"
+echo
+printf '%-34s %-12s %-16s %s\n' target measured wanted verdict
+check "instructions / floor" "$ir_ratio" "<= 1.5 (aim 1.1)" "$(verdict "$(le "$ir_ratio" 1.5 && echo y)")"
+check "peak memory / floor" "$kb_ratio" "<= 1.5" "$(verdict "$(le "$kb_ratio" 1.5 && echo y)")"
+check "writes, redirected" "$prog_writes" "2" "$(verdict "$([ "$prog_writes" = 2 ] && echo y)")"
+check "reads, redirected" "$prog_reads" "<= 2" "$(verdict "$([ "$prog_reads" -le 2 ] && echo y)")"
+if [ "$tty_writes" != skipped ]; then
+  check "writes on a terminal" "$tty_writes" "2 + 99*100 = 9902" \
+    "$(verdict "$([ "$tty_writes" = 9902 ] && echo y)")"
+fi
+echo
+"$dir/bench/starmatrix_benchmark"
+exit $status
