@@ -1,5 +1,8 @@
 /* The floor for the benchmark: the least a program can do for the size-99 run. It reads
-   standard input once, builds the same prompt, heading and star, and writes them in one call. */
+   standard input once, builds the same prompt, heading and star, and writes them in one call.
+   Rows are blanked one at a time: one memset of the whole printout would run as a single
+   `rep stosb`, which callgrind counts once per byte, inflating the floor thirty-fold for that
+   step and flattering every ratio taken against it. */
 #include <string.h>
 #include <unistd.h>
 
@@ -19,9 +22,9 @@ int main(void) {
   p += sizeof Prompt - 1;
   memcpy(p, Heading, sizeof Heading - 1);
   p += sizeof Heading - 1;
-  memset(p, ' ', Size * RowBytes);
   const int middle = (Size + 1) / 2;
   for (int i = 1; i <= Size; ++i, p += RowBytes) {
+    memset(p, ' ', RowBytes);
     p[3 * i - 1] = '*';
     p[3 * (Size + 1 - i) - 1] = '*';
     p[3 * middle - 1] = '*';

@@ -1,6 +1,9 @@
 // The token reader, the line discard and the write statements, over the in-memory seam.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "console/console.h"
 #include "fake_os.h"
 
@@ -273,14 +276,22 @@ TEST_F(Console, AFullBufferIsWrittenOutMidStatement) {
   EXPECT_EQ(fake_os::Output(), "");
 }
 
+// Runs of cells around the fast path's steps: every length up to 20 with one star at each
+// place, all stars, and the longest row of blanks.
+std::vector<std::u16string> CellRuns() {
+  std::vector<std::u16string> runs = {std::u16string(99, u' '), std::u16string(99, u'*')};
+  for (std::size_t length = 0; length <= 20; ++length) {
+    runs.emplace_back(length, u' ');
+    for (std::size_t star = 0; star < length; ++star) {
+      runs.emplace_back(length, u' ');
+      runs.back()[star] = u'*';
+    }
+  }
+  return runs;
+}
+
 TEST_F(Console, TheCellFastPathMatchesOneStatementPerCell) {
-  // Runs of blanks are passed over four cells at a time, so lengths and star places vary
-  // around that step.
-  const std::u16string runs[] = {u"",          u"*",           u" ",
-                                 u"* ** *",    u"    ",        u"   *",
-                                 u"*    ",     u"        *  ", u"*********",
-                                 u"  *  *  *", u"    *    *",  std::u16string(99, u' ')};
-  for (const std::u16string& cells : runs) {
+  for (const std::u16string& cells : CellRuns()) {
     for (const int width : {1, 3}) {
       SCOPED_TRACE(::testing::Message()
                    << '"' << std::string(cells.begin(), cells.end()) << "\" width " << width);
@@ -302,8 +313,11 @@ TEST_F(Console, TheCellFastPathMatchesOneStatementPerCell) {
 
 TEST_F(Console, TheCellFastPathRefusesWhatItCannotWriteAlone) {
   // A cell outside 7-bit ASCII anywhere, whether among blanks passed over or in the tail.
-  const std::u16string refused[] = {u"*\u00e9", u"   \u00e9    ", u"    \u00e9", u"        \u0100"};
-  for (const std::u16string& cells : refused) {
+  for (std::u16string cells : CellRuns()) {
+    if (cells.empty()) {
+      continue;
+    }
+    cells[cells.size() / 2] = cells.size() % 2 == 0 ? u'\u00e9' : u'\u0100';
     Start("");
     WriteText(u"ab");
     EXPECT_FALSE(TryWriteCellsBuffered(cells.data(), static_cast<int>(cells.size()), 3));

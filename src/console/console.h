@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/os.h"
 
 // The I/O result: 0 while nothing has failed, otherwise the code of the last failing step.
@@ -68,6 +72,26 @@ extern char OutputBuffer[OutputCapacity];
 extern std::size_t OutputLength;
 extern OsFileKind OutputKind;
 
+// The first cell from `j` on that is not a blank, or `n` when there is none.
+inline std::size_t NextNonBlank(const char16_t* cells, std::size_t j, std::size_t n) {
+#if defined(__SSE2__)
+  // Eight cells at a time: most of a row is blanks.
+  const __m128i blanks = _mm_set1_epi16(u' ');
+  for (; n - j >= 8; j += 8) {
+    const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + j));
+    const auto others =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(eight, blanks))) ^ 0xFFFFu;
+    if (others != 0) {
+      return j + static_cast<std::size_t>(__builtin_ctz(others)) / 2;
+    }
+  }
+#endif
+  while (j < n && cells[j] == u' ') {
+    ++j;
+  }
+  return j;
+}
+
 }  // namespace console_detail
 
 // Appends a run of cells to a buffered output, each right-aligned in a field `width` wide, as
@@ -85,31 +109,14 @@ inline bool TryWriteCellsBuffered(const char16_t* cells, int count, int width) {
     return false;
   }
   // Bytes past OutputLength are not output yet, so a refusal part way leaves nothing behind.
+  // The fill writes every blank cell; only the others are visited.
   char* out = OutputBuffer + OutputLength;
   std::memset(out, ' ', w * n);
-  const auto put = [&](std::size_t j) {
+  for (std::size_t j = NextNonBlank(cells, 0, n); j < n; j = NextNonBlank(cells, j + 1, n)) {
     if (cells[j] >= 0x80) {
       return false;
     }
     out[w * j + w - 1] = static_cast<char>(cells[j]);
-    return true;
-  };
-  // Most cells are blanks, which the fill has already written: they are passed over four at
-  // a time (the four units compare equal in either byte order).
-  constexpr std::uint64_t FourBlanks = 0x0020'0020'0020'0020;
-  const std::size_t whole = n - n % 4;
-  std::size_t j = 0;
-  for (; j < whole; j += 4) {
-    std::uint64_t four = 0;
-    std::memcpy(&four, cells + j, sizeof four);
-    if (four != FourBlanks && !(put(j) && put(j + 1) && put(j + 2) && put(j + 3))) {
-      return false;
-    }
-  }
-  for (; j < n; ++j) {
-    if (!put(j)) {
-      return false;
-    }
   }
   OutputLength += w * n;
   return true;
