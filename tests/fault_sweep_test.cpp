@@ -5,13 +5,12 @@
 #include <regex>
 #include <string>
 
+#include "expected_output.h"
 #include "fake_os.h"
 
 namespace {
 
 using fake_os::Os;
-
-const std::string Prompt = "Zadej rozmer matice: ";
 
 struct Outcome {
   int Status;
@@ -54,14 +53,6 @@ void FailWrite(int at) {
 }
 void ShortWrite(int at) {
   Os.ShortWriteAt = at;
-}
-
-std::string Prompts(std::size_t count) {
-  std::string all;
-  for (std::size_t i = 0; i < count; ++i) {
-    all += Prompt;
-  }
-  return all;
 }
 
 bool IsReport(const std::string& error, int code) {
@@ -109,7 +100,7 @@ Expected AfterFailedRead(const std::string& input, const Outcome& clean, std::si
     ++token;
   }
   if (pos <= token) {
-    return {true, Prompts(attempt + 1), ""};
+    return {true, Prompts(static_cast<int>(attempt) + 1), ""};
   }
   std::size_t tokenEnd = token;
   while (tokenEnd < input.size() && !blank(tokenEnd)) {
