@@ -19,8 +19,8 @@ ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 
   need="$need libclang-rt-14-dev"
 if [ -n "$need" ]; then
   apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
-    $need </dev/null
+  # Recommended packages too: Wine was tried and measured with them.
+  DEBIAN_FRONTEND=noninteractive apt-get install -y $need </dev/null
 fi
 
 cmake --preset native -DBUILD_TESTING=ON </dev/null
