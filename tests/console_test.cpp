@@ -142,6 +142,14 @@ TEST_F(Console, DiscardsTheRestOfOneLine) {
   }
 }
 
+TEST_F(Console, AFullTokenDoesNotWaitForTheByteAfterIt) {
+  Start(std::string(32, '1') + "\n", 32);
+  std::int32_t value = 0;
+  EXPECT_TRUE(ReadInteger(value));
+  EXPECT_EQ(IoResult(), 106);
+  EXPECT_EQ(Os.Reads, 1);  // on a console, a second read would wait for another line
+}
+
 TEST_F(Console, RemembersTheEndOfInputAndReadsNoMore) {
   Start("5");
   std::int32_t value = 0;

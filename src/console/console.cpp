@@ -231,9 +231,12 @@ bool ReadInteger(std::int32_t& value) {
   }
   char token[TokenLimit];
   std::size_t length = 0;
-  while (length < TokenLimit && b > ' ') {
+  while (b > ' ') {
     token[length++] = static_cast<char>(b);
     ++InputPos;
+    if (length == TokenLimit) {
+      break;  // the byte after a full token is left for the line discard, not even looked at
+    }
     b = PeekByte();
   }
   if (!ConvertAndParse(token, length, value)) {
