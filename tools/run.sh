@@ -3,7 +3,7 @@
 set -e
 cd "$(dirname "$0")/.."
 {
-  cmake --preset native -DBUILD_TESTING=OFF
+  cmake --preset native
   cmake --build --preset native --target starmatrix
 } </dev/null >&2
 exec build/native/starmatrix
