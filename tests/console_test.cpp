@@ -284,63 +284,178 @@ TEST_F(Console, AFullBufferIsWrittenOutMidStatement) {
   EXPECT_EQ(fake_os::Output(), "");
 }
 
-// Runs of cells around the fast path's steps: every length up to 20 with one star at each
-// place, all stars, and the longest row of blanks.
-std::vector<std::u16string> CellRuns() {
-  std::vector<std::u16string> runs = {std::u16string(99, u' '), std::u16string(99, u'*')};
-  for (std::size_t length = 0; length <= 20; ++length) {
-    runs.emplace_back(length, u' ');
-    for (std::size_t star = 0; star < length; ++star) {
-      runs.emplace_back(length, u' ');
-      runs.back()[star] = u'*';
-    }
+// Rows of cells laid out as the grid holds them, one row every GridStride cells.
+constexpr std::size_t GridStride = 100;
+
+struct CellRows {
+  std::vector<char16_t> Cells;
+  int Rows = 0;
+  int Columns = 0;
+
+  const char16_t* Row(int r) const {
+    return Cells.data() + static_cast<std::size_t>(r) * GridStride;
   }
-  return runs;
+  char16_t& At(int r, int c) {
+    return Cells[static_cast<std::size_t>(r) * GridStride + static_cast<std::size_t>(c)];
+  }
+};
+
+CellRows BlankRows(int rows, int columns) {
+  return {std::vector<char16_t>(static_cast<std::size_t>(rows) * GridStride, u' '), rows, columns};
 }
 
-TEST_F(Console, TheCellFastPathMatchesOneStatementPerCell) {
-  for (const std::u16string& cells : CellRuns()) {
-    for (const int width : {1, 3}) {
-      SCOPED_TRACE(::testing::Message()
-                   << '"' << std::string(cells.begin(), cells.end()) << "\" width " << width);
-      Start("");
-      WriteText(u"ab");
-      ASSERT_TRUE(TryWriteCellsBuffered(cells.data(), static_cast<int>(cells.size()), width));
-      FlushOutput();
-      const std::string fast = fake_os::Output();
-      Start("");
-      WriteText(u"ab");
-      for (const char16_t c : cells) {
-        WriteCharInField(c, width);
+// For each row length around the steps of the fast paths: a star at each place in turn, one
+// row per place, then a row of blanks, a row of stars and a row of distinct printable cells.
+std::vector<CellRows> RowSets() {
+  std::vector<CellRows> sets;
+  for (const int columns : {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 15, 16, 17,
+                            20, 31, 32, 33, 47, 63, 64, 65, 95, 96, 97, 98, 99, 100}) {
+    CellRows set = BlankRows(columns + 3, columns);
+    for (int c = 0; c < columns; ++c) {
+      set.At(c, c) = u'*';
+      set.At(columns + 1, c) = u'*';
+      set.At(columns + 2, c) = static_cast<char16_t>(u'!' + (c * 7) % 94);
+    }
+    sets.push_back(std::move(set));
+  }
+  return sets;
+}
+
+// Output buffered ahead of the rows: a little, or enough that the rows fill the buffer part
+// way through, with the buffer left one byte short of full, exactly full or one byte over.
+std::vector<std::size_t> Prefixes(const CellRows& rows, int width) {
+  const std::size_t rowBytes =
+      static_cast<std::size_t>(width) * static_cast<std::size_t>(rows.Columns) + 2;
+  const std::size_t tail = rowBytes * static_cast<std::size_t>(rows.Rows / 2);
+  const std::size_t full = console_detail::OutputCapacity - tail;
+  return {2, full - 1, full, full + 1};
+}
+
+// What printing rows did: the write calls made, and the 1-based statement whose check failed,
+// if one did (the first write is made to fail on request).
+struct Printed {
+  std::vector<std::string> Writes;
+  int FailedStatement = 0;
+  bool operator==(const Printed&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Printed& printed) {
+  return out << printed.Writes.size() << " writes, failed statement " << printed.FailedStatement;
+}
+
+// Writes the rows after `prefix` bytes of output, as PrintGrid does: the fast path takes what it
+// can, and the rest goes statement by statement, each checked, until a check fails.
+Printed PrintRows(const CellRows& rows, int width, std::size_t prefix, bool fast,
+                  bool failFirstWrite = false) {
+  fake_os::Reset();
+  Os.FailWriteAt = failFirstWrite ? 1 : 0;
+  Os.FailWriteCode = 29;
+  ConsoleStartUp();
+  WriteText(std::u16string(prefix, u'a'));
+  int statement = 0;
+  const auto check = [&statement] {
+    ++statement;
+    return IoResult() == 0;
+  };
+  for (int r = 0; r < rows.Rows;) {
+    if (fast) {
+      const std::size_t written =
+          WriteCellRowsBuffered(rows.Row(r), GridStride, rows.Rows - r, rows.Columns, width);
+      if (written > 0) {
+        r += static_cast<int>(written);
+        statement += static_cast<int>(written) * (rows.Columns + 1);
+        continue;
       }
-      FlushOutput();
-      EXPECT_EQ(fast, fake_os::Output());
     }
+    for (int c = 0; c < rows.Columns; ++c) {
+      WriteCharInField(rows.Row(r)[c], width);
+      if (!check()) {
+        return {Os.Writes, statement};
+      }
+    }
+    WriteLineBreak();
+    if (!check()) {
+      return {Os.Writes, statement};
+    }
+    ++r;
   }
+  FlushOutput();
+  return {Os.Writes, IoResult() == 0 ? 0 : statement + 1};
 }
 
-TEST_F(Console, TheCellFastPathRefusesWhatItCannotWriteAlone) {
-  // A cell outside 7-bit ASCII anywhere, whether among blanks passed over or in the tail.
-  for (std::u16string cells : CellRuns()) {
-    if (cells.empty()) {
+// Runs a test body with the 256-bit path on, where the processor has it, and then off.
+template <typename Body>
+void OnEveryFieldPath(Body body) {
+#if STARMATRIX_WIDE_FIELDS
+  const bool available = console_detail::WideFieldsAvailable;
+  for (const bool wide : {true, false}) {
+    if (wide && !available) {
       continue;
     }
-    cells[cells.size() / 2] = cells.size() % 2 == 0 ? u'\u00e9' : u'\u0100';
-    Start("");
-    WriteText(u"ab");
-    EXPECT_FALSE(TryWriteCellsBuffered(cells.data(), static_cast<int>(cells.size()), 3));
-    FlushOutput();
-    EXPECT_EQ(fake_os::Output(), "ab");  // nothing of the refused run got out
+    SCOPED_TRACE(wide ? "256-bit path" : "portable path");
+    console_detail::WideFieldsAvailable = wide;
+    body();
   }
-  const std::u16string cells = u"* *";
-  Start("");
+  console_detail::WideFieldsAvailable = available;
+#else
+  body();
+#endif
+}
+
+TEST(CellRowFastPath, WritesAndFailsWhereTheStatementsWould) {
+  OnEveryFieldPath([] {
+    for (const CellRows& rows : RowSets()) {
+      for (const int width : {1, 2, 3}) {
+        for (const std::size_t prefix : Prefixes(rows, width)) {
+          SCOPED_TRACE(::testing::Message() << rows.Columns << " columns, width " << width << ", "
+                                            << prefix << " bytes before");
+          for (const bool fail : {false, true}) {
+            EXPECT_EQ(PrintRows(rows, width, prefix, true, fail),
+                      PrintRows(rows, width, prefix, false, fail));
+          }
+        }
+      }
+    }
+  });
+}
+
+TEST(CellRowFastPath, StopsBeforeARowWithACellOutsideAscii) {
+  OnEveryFieldPath([] {
+    for (CellRows rows : RowSets()) {
+      for (const char16_t odd : {u'\u0080', u'\u00e9', u'\u0100', u'\u8000', u'\uffff'}) {
+        for (int c = 0; c < rows.Columns; ++c) {
+          SCOPED_TRACE(::testing::Message() << rows.Columns << " columns, U+" << std::hex
+                                            << static_cast<int>(odd) << " at " << std::dec << c);
+          CellRows odd_rows = rows;
+          odd_rows.At(1, c) = odd;
+          fake_os::Reset();
+          ConsoleStartUp();
+          WriteText(u"ab");
+          const std::size_t before = console_detail::OutputLength;
+          EXPECT_EQ(WriteCellRowsBuffered(odd_rows.Row(0), GridStride, odd_rows.Rows,
+                                          odd_rows.Columns, 3),
+                    1u);
+          EXPECT_EQ(console_detail::OutputLength,
+                    before + 3 * static_cast<std::size_t>(rows.Columns) + 2);
+          EXPECT_EQ(PrintRows(odd_rows, 3, 2, true), PrintRows(odd_rows, 3, 2, false));
+        }
+      }
+    }
+  });
+}
+
+TEST(CellRowFastPath, TakesNothingUnlessOutputIsBuffered) {
+  const CellRows rows = BlankRows(2, 3);
+  fake_os::Reset();
   Os.OutputKind = OsKindConsole;
   ConsoleStartUp();
-  EXPECT_FALSE(TryWriteCellsBuffered(cells.data(), 2, 3));
-  Start("");
-  console_detail::OutputLength = console_detail::OutputCapacity - 8;
-  EXPECT_FALSE(TryWriteCellsBuffered(cells.data(), 3, 3));  // nine bytes do not fit
-  EXPECT_EQ(console_detail::OutputLength, console_detail::OutputCapacity - 8);
+  EXPECT_EQ(WriteCellRowsBuffered(rows.Row(0), GridStride, 2, 3, 3), 0u);
+  fake_os::Reset();
+  Os.OutputKind = OsKindUnusable;
+  ConsoleStartUp();
+  EXPECT_EQ(WriteCellRowsBuffered(rows.Row(0), GridStride, 2, 3, 3), 0u);
+  EXPECT_EQ(console_detail::OutputLength, 0u);
+  EXPECT_EQ(IoResult(), 0);
   EXPECT_TRUE(Os.Writes.empty());
 }
 

@@ -2,6 +2,11 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 int InOutRes = 0;
 
@@ -195,7 +200,76 @@ void EndStatement() {
   }
 }
 
+// The first cell from `j` on that is not a blank, or `n` when there is none.
+std::size_t NextNonBlank(const char16_t* cells, std::size_t j, std::size_t n) {
+#if defined(__SSE2__)
+  // Eight cells at a time: most of a row is blanks.
+  const __m128i blanks = _mm_set1_epi16(u' ');
+  for (; n - j >= 8; j += 8) {
+    const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + j));
+    const auto others =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(eight, blanks))) ^ 0xFFFFu;
+    if (others != 0) {
+      return j + static_cast<std::size_t>(__builtin_ctz(others)) / 2;
+    }
+  }
+#endif
+  while (j < n && cells[j] == u' ') {
+    ++j;
+  }
+  return j;
+}
+
+// One row of WriteFieldRows: a fill writes every blank cell; only the others are visited.
+bool WriteFields(const char16_t* cells, std::size_t n, std::size_t w, char* out) {
+  std::memset(out, ' ', w * n);
+  for (std::size_t j = NextNonBlank(cells, 0, n); j < n; j = NextNonBlank(cells, j + 1, n)) {
+    if (cells[j] >= 0x80) {
+      return false;
+    }
+    out[w * j + w - 1] = static_cast<char>(cells[j]);
+  }
+  return true;
+}
+
 }  // namespace
+
+std::size_t console_detail::WriteFieldRows(const char16_t* cells, std::size_t stride,
+                                           std::size_t rows, std::size_t n, std::size_t w,
+                                           char* out) {
+#if STARMATRIX_WIDE_FIELDS
+  if (w == 3 && n >= 32 && WideFieldsAvailable) {
+    return ExpandFieldRowsOfThree(cells, stride, rows, n, out);
+  }
+#endif
+  for (std::size_t r = 0; r < rows; ++r, cells += stride, out += w * n + 2) {
+    if (!WriteFields(cells, n, w, out)) {
+      return r;
+    }
+    std::memcpy(out + w * n, "\r\n", 2);
+  }
+  return rows;
+}
+
+std::size_t WriteCellRowsBuffered(const char16_t* cells, std::size_t stride, int rows, int columns,
+                                  int width) {
+  if (OutputKind != OsKindBuffered || rows <= 0 || columns < 0 || width < 1) {
+    return 0;
+  }
+  const auto n = static_cast<std::size_t>(columns);
+  const auto w = static_cast<std::size_t>(width);
+  // A statement that filled the buffer would write it out there and then, so the rows taken
+  // leave at least one byte free. Bytes past OutputLength are not output yet, so a row refused
+  // part way leaves nothing behind.
+  const std::size_t rowBytes = w * n + 2;
+  const std::size_t space = OutputCapacity - OutputLength;
+  const std::size_t room = space > 0 ? (space - 1) / rowBytes : 0;
+  const std::size_t written =
+      WriteFieldRows(cells, stride, std::min(room, static_cast<std::size_t>(rows)), n, w,
+                     OutputBuffer + OutputLength);
+  OutputLength += written * rowBytes;
+  return written;
+}
 
 void ConsoleStartUp() {
   OsStartUp();

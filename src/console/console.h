@@ -4,12 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "console/os.h"
 
@@ -72,52 +67,38 @@ extern char OutputBuffer[OutputCapacity];
 extern std::size_t OutputLength;
 extern OsFileKind OutputKind;
 
-// The first cell from `j` on that is not a blank, or `n` when there is none.
-inline std::size_t NextNonBlank(const char16_t* cells, std::size_t j, std::size_t n) {
-#if defined(__SSE2__)
-  // Eight cells at a time: most of a row is blanks.
-  const __m128i blanks = _mm_set1_epi16(u' ');
-  for (; n - j >= 8; j += 8) {
-    const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + j));
-    const auto others =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(eight, blanks))) ^ 0xFFFFu;
-    if (others != 0) {
-      return j + static_cast<std::size_t>(__builtin_ctz(others)) / 2;
-    }
-  }
+// Rows of cells go into three-byte fields 32 cells at a time where the processor has 256-bit
+// vectors. Not in Windows builds: GCC there cannot align the stack for a spilled 256-bit value.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#define STARMATRIX_WIDE_FIELDS 1
+#else
+#define STARMATRIX_WIDE_FIELDS 0
 #endif
-  while (j < n && cells[j] == u' ') {
-    ++j;
-  }
-  return j;
-}
+
+// Writes `rows` rows of `n` cells to `out`, each cell right-aligned in a field `w` wide and each
+// row followed by CR LF; row r starts at cells + r * stride. Stops before the first row holding
+// a cell that is not 7-bit ASCII, having written some of its bytes, and returns the number of
+// rows written whole.
+std::size_t WriteFieldRows(const char16_t* cells, std::size_t stride, std::size_t rows,
+                           std::size_t n, std::size_t w, char* out);
+
+#if STARMATRIX_WIDE_FIELDS
+// Whether the 256-bit form of WriteFieldRows may run: the processor has it. Tests clear it to
+// reach the portable form.
+extern bool WideFieldsAvailable;
+
+// WriteFieldRows for w = 3 and n >= 32, with 256-bit vectors.
+std::size_t ExpandFieldRowsOfThree(const char16_t* cells, std::size_t stride, std::size_t rows,
+                                   std::size_t n, char* out);
+#endif
 
 }  // namespace console_detail
 
-// Appends a run of cells to a buffered output, each right-aligned in a field `width` wide, as
-// one WriteCharInField statement per cell would. Returns false, having appended nothing, unless
-// output is buffered, every cell is 7-bit ASCII and the run fits in the buffer as it stands;
-// then appending cannot fail and the checks after those statements would all pass.
-inline bool TryWriteCellsBuffered(const char16_t* cells, int count, int width) {
-  using namespace console_detail;
-  if (OutputKind != OsKindBuffered || count < 0 || width < 1) {
-    return false;
-  }
-  const auto n = static_cast<std::size_t>(count);
-  const auto w = static_cast<std::size_t>(width);
-  if (OutputCapacity - OutputLength < w * n) {
-    return false;
-  }
-  // Bytes past OutputLength are not output yet, so a refusal part way leaves nothing behind.
-  // The fill writes every blank cell; only the others are visited.
-  char* out = OutputBuffer + OutputLength;
-  std::memset(out, ' ', w * n);
-  for (std::size_t j = NextNonBlank(cells, 0, n); j < n; j = NextNonBlank(cells, j + 1, n)) {
-    if (cells[j] >= 0x80) {
-      return false;
-    }
-    out[w * j + w - 1] = static_cast<char>(cells[j]);
-  }
-  OutputLength += w * n;
-  return true;
-}
+// Appends whole rows of cells to a buffered output, each cell right-aligned in a field `width`
+// wide and each row followed by a line break, as one WriteCharInField statement per cell and a
+// WriteLineBreak per row would; row r starts at cells + r * stride. It appends the rows, from
+// the first, that fit in the buffer as it stands without filling it, up to the first row with
+// a cell outside 7-bit ASCII, and returns how many; none unless output is buffered. Those
+// statements would have written nothing to the system and their checks would all have passed.
+std::size_t WriteCellRowsBuffered(const char16_t* cells, std::size_t stride, int rows, int columns,
+                                  int width);
