@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "fake_os.h"
+#include "wide_vectors_paths.h"
 
 namespace {
 
@@ -383,27 +384,8 @@ Printed PrintRows(const CellRows& rows, int width, std::size_t prefix, bool fast
   return {Os.Writes, IoResult() == 0 ? 0 : statement + 1};
 }
 
-// Runs a test body with the 256-bit path on, where the processor has it, and then off.
-template <typename Body>
-void OnEveryFieldPath(Body body) {
-#if STARMATRIX_WIDE_FIELDS
-  const bool available = console_detail::WideFieldsAvailable;
-  for (const bool wide : {true, false}) {
-    if (wide && !available) {
-      continue;
-    }
-    SCOPED_TRACE(wide ? "256-bit path" : "portable path");
-    console_detail::WideFieldsAvailable = wide;
-    body();
-  }
-  console_detail::WideFieldsAvailable = available;
-#else
-  body();
-#endif
-}
-
 TEST(CellRowFastPath, WritesAndFailsWhereTheStatementsWould) {
-  OnEveryFieldPath([] {
+  OnEveryVectorPath([] {
     for (const CellRows& rows : RowSets()) {
       for (const int width : {1, 2, 3}) {
         for (const std::size_t prefix : Prefixes(rows, width)) {
@@ -420,7 +402,7 @@ TEST(CellRowFastPath, WritesAndFailsWhereTheStatementsWould) {
 }
 
 TEST(CellRowFastPath, StopsBeforeARowWithACellOutsideAscii) {
-  OnEveryFieldPath([] {
+  OnEveryVectorPath([] {
     for (CellRows rows : RowSets()) {
       for (const char16_t odd : {u'\u0080', u'\u00e9', u'\u0100', u'\u8000', u'\uffff'}) {
         for (int c = 0; c < rows.Columns; ++c) {

@@ -237,8 +237,8 @@ bool WriteFields(const char16_t* cells, std::size_t n, std::size_t w, char* out)
 std::size_t console_detail::WriteFieldRows(const char16_t* cells, std::size_t stride,
                                            std::size_t rows, std::size_t n, std::size_t w,
                                            char* out) {
-#if STARMATRIX_WIDE_FIELDS
-  if (w == 3 && n >= 32 && WideFieldsAvailable) {
+#if STARMATRIX_WIDE_VECTORS
+  if (w == 3 && n >= 32 && WideVectorsAvailable) {
     return ExpandFieldRowsOfThree(cells, stride, rows, n, out);
   }
 #endif

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/os.h"
+#include "console/wide_vectors.h"
 
 // The I/O result: 0 while nothing has failed, otherwise the code of the last failing step.
 // The program runs on one thread, so this one variable is that thread's result.
@@ -67,14 +68,6 @@ extern char OutputBuffer[OutputCapacity];
 extern std::size_t OutputLength;
 extern OsFileKind OutputKind;
 
-// Rows of cells go into three-byte fields 32 cells at a time where the processor has 256-bit
-// vectors. Not in Windows builds: GCC there cannot align the stack for a spilled 256-bit value.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
-#define STARMATRIX_WIDE_FIELDS 1
-#else
-#define STARMATRIX_WIDE_FIELDS 0
-#endif
-
 // Writes `rows` rows of `n` cells to `out`, each cell right-aligned in a field `w` wide and each
 // row followed by CR LF; row r starts at cells + r * stride. Stops before the first row holding
 // a cell that is not 7-bit ASCII, having written some of its bytes, and returns the number of
@@ -82,11 +75,7 @@ extern OsFileKind OutputKind;
 std::size_t WriteFieldRows(const char16_t* cells, std::size_t stride, std::size_t rows,
                            std::size_t n, std::size_t w, char* out);
 
-#if STARMATRIX_WIDE_FIELDS
-// Whether the 256-bit form of WriteFieldRows may run: the processor has it. Tests clear it to
-// reach the portable form.
-extern bool WideFieldsAvailable;
-
+#if STARMATRIX_WIDE_VECTORS
 // WriteFieldRows for w = 3 and n >= 32, with 256-bit vectors.
 std::size_t ExpandFieldRowsOfThree(const char16_t* cells, std::size_t stride, std::size_t rows,
                                    std::size_t n, char* out);

@@ -2,7 +2,7 @@
 // that have them. Every cell is loaded and stored; none is looked at on its own.
 #include "console/console.h"
 
-#if STARMATRIX_WIDE_FIELDS
+#if STARMATRIX_WIDE_VECTORS
 
 #include <immintrin.h>
 
@@ -12,11 +12,6 @@
 namespace console_detail {
 
 namespace {
-
-bool ProcessorHasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}
 
 // 32 cells make 96 output bytes, stored as three 32-byte blocks. Output byte g holds cell g / 3
 // when g % 3 == 2 and a blank otherwise. A byte shuffle picks within 16-byte lanes only, so each
@@ -74,8 +69,6 @@ struct FieldVectors {
 }
 
 }  // namespace
-
-bool WideFieldsAvailable = ProcessorHasAvx2();
 
 [[gnu::target("avx2")]] std::size_t ExpandFieldRowsOfThree(const char16_t* cells,
                                                            std::size_t stride, std::size_t rows,
