@@ -1,9 +1,8 @@
 // Whether the processor runs 256-bit vector code (AVX2), for the paths that have a form using it.
 #pragma once
 
-// Only x86-64 builds by GCC or Clang have such forms. Not Windows builds: GCC there cannot align
-// the stack for a spilled 256-bit value.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+// Only x86-64 builds by GCC or Clang have such forms.
+#if defined(__x86_64__) && defined(__GNUC__)
 #define STARMATRIX_WIDE_VECTORS 1
 #else
 #define STARMATRIX_WIDE_VECTORS 0
