@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/wide_vectors.h"
 #include "fake_os.h"
 
 namespace {
@@ -51,10 +52,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Os.Input.assign(reinterpret_cast<const char*>(data), size);
   // Every read takes a byte or meets the end, which is read once: no run reads more often.
   Os.ReadLimit = static_cast<int>(size) + 1;
-  // The first byte, when there is one, picks how input arrives and where output goes.
+  // The first byte, when there is one, picks how input arrives, where output goes and whether
+  // the 256-bit forms run where the processor has them.
+#if STARMATRIX_WIDE_VECTORS
+  static const bool wideAvailable = WideVectorsAvailable;
+  WideVectorsAvailable = wideAvailable;
+#endif
   if (size > 0) {
     Os.ReadChunk = data[0] % 4;
     Os.OutputKind = data[0] & 4 ? OsKindConsole : OsKindBuffered;
+#if STARMATRIX_WIDE_VECTORS
+    WideVectorsAvailable = wideAvailable && (data[0] & 8) == 0;
+#endif
   }
   int status = -1;
   try {
