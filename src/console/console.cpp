@@ -1,6 +1,8 @@
 // The console text streams over the OS seam.
 #include "console/console.h"
 
+#include "console/fields_avx2.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -232,11 +234,12 @@ bool WriteFields(const char16_t* cells, std::size_t n, std::size_t w, char* out)
   return true;
 }
 
-}  // namespace
-
-std::size_t console_detail::WriteFieldRows(const char16_t* cells, std::size_t stride,
-                                           std::size_t rows, std::size_t n, std::size_t w,
-                                           char* out) {
+// Writes `rows` rows of `n` cells to `out`, each cell right-aligned in a field `w` wide and each
+// row followed by CR LF; row r starts at cells + r * stride. Stops before the first row holding
+// a cell that is not 7-bit ASCII, having written some of its bytes, and returns the number of
+// rows written whole.
+std::size_t WriteFieldRows(const char16_t* cells, std::size_t stride, std::size_t rows,
+                           std::size_t n, std::size_t w, char* out) {
 #if STARMATRIX_WIDE_VECTORS
   if (w == 3 && n >= 32 && WideVectorsAvailable) {
     return ExpandFieldRowsOfThree(cells, stride, rows, n, out);
@@ -250,6 +253,8 @@ std::size_t console_detail::WriteFieldRows(const char16_t* cells, std::size_t st
   }
   return rows;
 }
+
+}  // namespace
 
 std::size_t WriteCellRowsBuffered(const char16_t* cells, std::size_t stride, int rows, int columns,
                                   int width) {

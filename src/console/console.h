@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "console/os.h"
-#include "console/wide_vectors.h"
 
 // The I/O result: 0 while nothing has failed, otherwise the code of the last failing step.
 // The program runs on one thread, so this one variable is that thread's result.
@@ -67,19 +66,6 @@ inline constexpr std::size_t OutputCapacity = 32 * 1024;
 extern char OutputBuffer[OutputCapacity];
 extern std::size_t OutputLength;
 extern OsFileKind OutputKind;
-
-// Writes `rows` rows of `n` cells to `out`, each cell right-aligned in a field `w` wide and each
-// row followed by CR LF; row r starts at cells + r * stride. Stops before the first row holding
-// a cell that is not 7-bit ASCII, having written some of its bytes, and returns the number of
-// rows written whole.
-std::size_t WriteFieldRows(const char16_t* cells, std::size_t stride, std::size_t rows,
-                           std::size_t n, std::size_t w, char* out);
-
-#if STARMATRIX_WIDE_VECTORS
-// WriteFieldRows for w = 3 and n >= 32, with 256-bit vectors.
-std::size_t ExpandFieldRowsOfThree(const char16_t* cells, std::size_t stride, std::size_t rows,
-                                   std::size_t n, char* out);
-#endif
 
 }  // namespace console_detail
 

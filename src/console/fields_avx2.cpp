@@ -1,6 +1,6 @@
 // Rows of cells into three-byte fields, 32 cells at a time with 256-bit vectors, for processors
 // that have them. Every cell is loaded and stored; none is looked at on its own.
-#include "console/console.h"
+#include "console/fields_avx2.h"
 
 #if STARMATRIX_WIDE_VECTORS
 
@@ -61,11 +61,12 @@ struct FieldVectors {
   // Packing works lane by lane, leaving the cells' bytes in the quarters 0-7, 16-23, 8-15 and
   // 24-31; each permute puts in place the quarters that one output block needs.
   const __m256i packed = _mm256_packus_epi16(low, high);
-  StoreFields(out, _mm256_permute4x64_epi64(packed, 0x88), v.Place[0], v.Blanks[0]);  // 0-15 | 0-15
-  StoreFields(out + 32, _mm256_permute4x64_epi64(packed, 0xD8), v.Place[1],
-              v.Blanks[1]);  // 0-15 | 16-31
-  StoreFields(out + 64, _mm256_permute4x64_epi64(packed, 0xDD), v.Place[2],
-              v.Blanks[2]);  // 16-31 | 16-31
+  const __m256i front = _mm256_permute4x64_epi64(packed, 0x88);   // cells 0-15 | 0-15
+  const __m256i middle = _mm256_permute4x64_epi64(packed, 0xD8);  // cells 0-15 | 16-31
+  const __m256i back = _mm256_permute4x64_epi64(packed, 0xDD);    // cells 16-31 | 16-31
+  StoreFields(out, front, v.Place[0], v.Blanks[0]);
+  StoreFields(out + 32, middle, v.Place[1], v.Blanks[1]);
+  StoreFields(out + 64, back, v.Place[2], v.Blanks[2]);
 }
 
 }  // namespace
