@@ -301,12 +301,21 @@ struct CellRows {
   }
 };
 
+// Blank rows; the cells past the last column are not ASCII, so a fast path that looked at them
+// would refuse the row.
 CellRows BlankRows(int rows, int columns) {
-  return {std::vector<char16_t>(static_cast<std::size_t>(rows) * GridStride, u' '), rows, columns};
+  CellRows set{std::vector<char16_t>(static_cast<std::size_t>(rows) * GridStride, u'\u0100'), rows,
+               columns};
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      set.At(r, c) = u' ';
+    }
+  }
+  return set;
 }
 
 // For each row length around the steps of the fast paths: a star at each place in turn, one
-// row per place, then a row of blanks, a row of stars and a row of distinct printable cells.
+// row per place, then a row of blanks, a row of stars and a row of varied printable cells.
 std::vector<CellRows> RowSets() {
   std::vector<CellRows> sets;
   for (const int columns : {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 15, 16, 17,
@@ -322,14 +331,23 @@ std::vector<CellRows> RowSets() {
   return sets;
 }
 
-// Output buffered ahead of the rows: a little, or enough that the rows fill the buffer part
-// way through, with the buffer left one byte short of full, exactly full or one byte over.
-std::vector<std::size_t> Prefixes(const CellRows& rows, int width) {
+struct Prefix {
+  std::size_t Bytes;      // output buffered ahead of the rows
+  std::size_t RowsTaken;  // by the fast path at once
+};
+
+// Output buffered ahead of the rows: a little, or enough that the rows would fill the buffer part
+// way through. Half the rows then leave it one byte short of full, and are taken; or exactly
+// full, or one byte over, and one row fewer is taken.
+std::vector<Prefix> Prefixes(const CellRows& rows, int width) {
   const std::size_t rowBytes =
       static_cast<std::size_t>(width) * static_cast<std::size_t>(rows.Columns) + 2;
-  const std::size_t tail = rowBytes * static_cast<std::size_t>(rows.Rows / 2);
-  const std::size_t full = console_detail::OutputCapacity - tail;
-  return {2, full - 1, full, full + 1};
+  const auto half = static_cast<std::size_t>(rows.Rows / 2);
+  const std::size_t full = console_detail::OutputCapacity - rowBytes * half;
+  return {{2, static_cast<std::size_t>(rows.Rows)},
+          {full - 1, half},
+          {full, half - 1},
+          {full + 1, half - 1}};
 }
 
 // What printing rows did: the write calls made, and the 1-based statement whose check failed,
@@ -388,9 +406,14 @@ TEST(CellRowFastPath, WritesAndFailsWhereTheStatementsWould) {
   OnEveryVectorPath([] {
     for (const CellRows& rows : RowSets()) {
       for (const int width : {1, 2, 3}) {
-        for (const std::size_t prefix : Prefixes(rows, width)) {
+        for (const auto [prefix, taken] : Prefixes(rows, width)) {
           SCOPED_TRACE(::testing::Message() << rows.Columns << " columns, width " << width << ", "
                                             << prefix << " bytes before");
+          fake_os::Reset();
+          ConsoleStartUp();
+          WriteText(std::u16string(prefix, u'a'));
+          EXPECT_EQ(WriteCellRowsBuffered(rows.Row(0), GridStride, rows.Rows, rows.Columns, width),
+                    taken);
           for (const bool fail : {false, true}) {
             EXPECT_EQ(PrintRows(rows, width, prefix, true, fail),
                       PrintRows(rows, width, prefix, false, fail));
@@ -425,6 +448,12 @@ TEST(CellRowFastPath, StopsBeforeARowWithACellOutsideAscii) {
     }
   });
 }
+
+#if STARMATRIX_WIDE_VECTORS
+TEST(WideVectors, AreOnWhereTheCompilerSaysTheProcessorHasAvx2) {
+  EXPECT_EQ(WideVectorsAvailable, __builtin_cpu_supports("avx2") != 0);
+}
+#endif
 
 TEST(CellRowFastPath, TakesNothingUnlessOutputIsBuffered) {
   const CellRows rows = BlankRows(2, 3);

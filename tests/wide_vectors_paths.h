@@ -9,16 +9,19 @@
 template <typename Body>
 void OnEveryVectorPath(Body body) {
 #if STARMATRIX_WIDE_VECTORS
-  const bool available = WideVectorsAvailable;
+  // Puts the processor's answer back however the body ends.
+  struct Restore {
+    bool Available = WideVectorsAvailable;
+    ~Restore() { WideVectorsAvailable = Available; }
+  } restore;
   for (const bool wide : {true, false}) {
-    if (wide && !available) {
+    if (wide && !restore.Available) {
       continue;
     }
     SCOPED_TRACE(wide ? "256-bit path" : "portable path");
     WideVectorsAvailable = wide;
     body();
   }
-  WideVectorsAvailable = available;
 #else
   body();
 #endif

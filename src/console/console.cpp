@@ -235,14 +235,14 @@ bool WriteFields(const char16_t* cells, std::size_t n, std::size_t w, char* out)
 }
 
 // Writes `rows` rows of `n` cells to `out`, each cell right-aligned in a field `w` wide and each
-// row followed by CR LF; row r starts at cells + r * stride. Stops before the first row holding
-// a cell that is not 7-bit ASCII, having written some of its bytes, and returns the number of
-// rows written whole.
+// row followed by CR LF; row r starts at cells + r * stride. At the first row holding a cell
+// outside 7-bit ASCII it stops, possibly having written some of that row's bytes, and returns
+// the number of rows before it.
 std::size_t WriteFieldRows(const char16_t* cells, std::size_t stride, std::size_t rows,
                            std::size_t n, std::size_t w, char* out) {
 #if STARMATRIX_WIDE_VECTORS
   if (w == 3 && n >= 32 && WideVectorsAvailable) {
-    return ExpandFieldRowsOfThree(cells, stride, rows, n, out);
+    return ExpandRowsToThreeByteFields(cells, stride, rows, n, out);
   }
 #endif
   for (std::size_t r = 0; r < rows; ++r, cells += stride, out += w * n + 2) {

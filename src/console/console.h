@@ -73,7 +73,8 @@ extern OsFileKind OutputKind;
 // wide and each row followed by a line break, as one WriteCharInField statement per cell and a
 // WriteLineBreak per row would; row r starts at cells + r * stride. It appends the rows, from
 // the first, that fit in the buffer as it stands without filling it, up to the first row with
-// a cell outside 7-bit ASCII, and returns how many; none unless output is buffered. Those
-// statements would have written nothing to the system and their checks would all have passed.
+// a cell outside 7-bit ASCII, and returns how many; none unless output is buffered. Called with
+// the I/O result at 0, as after a passed check: then those statements would have written
+// nothing to the system and their checks would all have passed.
 std::size_t WriteCellRowsBuffered(const char16_t* cells, std::size_t stride, int rows, int columns,
                                   int width);

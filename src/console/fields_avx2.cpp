@@ -1,6 +1,8 @@
 // Rows of cells into three-byte fields, 32 cells at a time with 256-bit vectors, for processors
-// that have them. Every cell is loaded and stored; none is looked at on its own.
+// that have them. Shuffles put every cell's byte in place; none is handled on its own.
 #include "console/fields_avx2.h"
+
+#include <cassert>
 
 #if STARMATRIX_WIDE_VECTORS
 
@@ -58,8 +60,10 @@ struct FieldVectors {
   const __m256i low = Load(cells);
   const __m256i high = Load(cells + 16);
   seen = _mm256_or_si256(seen, _mm256_or_si256(low, high));
-  // Packing works lane by lane, leaving the cells' bytes in the quarters 0-7, 16-23, 8-15 and
-  // 24-31; each permute puts in place the quarters that one output block needs.
+  // Packing saturates: a cell from 0x100 to 0x7FFF becomes 0xFF and one from 0x8000 on becomes 0,
+  // so such a row comes out wrong; the raw cells in `seen` are what refuse it. Packing also works
+  // lane by lane, leaving the cells' bytes in the quarters 0-7, 16-23, 8-15 and 24-31; each
+  // permute puts in place the quarters that one output block needs.
   const __m256i packed = _mm256_packus_epi16(low, high);
   const __m256i front = _mm256_permute4x64_epi64(packed, 0x88);   // cells 0-15 | 0-15
   const __m256i middle = _mm256_permute4x64_epi64(packed, 0xD8);  // cells 0-15 | 16-31
@@ -71,9 +75,11 @@ struct FieldVectors {
 
 }  // namespace
 
-[[gnu::target("avx2")]] std::size_t ExpandFieldRowsOfThree(const char16_t* cells,
-                                                           std::size_t stride, std::size_t rows,
-                                                           std::size_t n, char* out) {
+[[gnu::target("avx2")]] std::size_t ExpandRowsToThreeByteFields(const char16_t* cells,
+                                                                std::size_t stride,
+                                                                std::size_t rows, std::size_t n,
+                                                                char* out) {
+  assert(n >= 32);
   FieldVectors v{};
   for (int b = 0; b < 3; ++b) {
     v.Place[b] = Load(Pattern.Place.data() + 32 * b);

@@ -9,11 +9,11 @@
 namespace console_detail {
 
 // Writes `rows` rows of `n` cells, n >= 32, to `out`, each cell right-aligned in a field three
-// bytes wide and each row followed by CR LF; row r starts at cells + r * stride. Stops before
-// the first row holding a cell that is not 7-bit ASCII, having written some of its bytes, and
-// returns the number of rows written whole.
-std::size_t ExpandFieldRowsOfThree(const char16_t* cells, std::size_t stride, std::size_t rows,
-                                   std::size_t n, char* out);
+// bytes wide and each row followed by CR LF; row r starts at cells + r * stride. At the first
+// row holding a cell outside 7-bit ASCII it stops, possibly having written some of that row's
+// bytes, and returns the number of rows before it.
+std::size_t ExpandRowsToThreeByteFields(const char16_t* cells, std::size_t stride, std::size_t rows,
+                                        std::size_t n, char* out);
 
 }  // namespace console_detail
 #endif

@@ -21,8 +21,9 @@ constexpr std::array<char16_t, GridCapacity> BlankRow = [] {
 #if STARMATRIX_WIDE_VECTORS
 static_assert(GridCapacity <= 128, "a row takes at most eight stores");
 
-// BlankBlock for 16 <= n, sixteen cells a store: in each row as many stores from the front as
-// ending at the row's last cell, overlapping where n calls for fewer.
+// BlankBlock for 16 <= n, sixteen cells a store. Each row gets k stores forward from its first
+// cell and k back from its last, k = 1, 2 or 4 for n up to 32, 64 or 128; the two runs overlap
+// in the middle.
 [[gnu::target("avx2")]] void BlankBlockWide(CharGrid& grid, std::size_t n) {
   const __m256i blanks = _mm256_set1_epi16(u' ');
   for (std::size_t i = 0; i < n; ++i) {
