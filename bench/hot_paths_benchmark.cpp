@@ -5,7 +5,6 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/wide_vectors.h"
 #include "fake_os.h"
 #include "grid/grid.h"
 
@@ -13,14 +12,9 @@ namespace {
 
 using fake_os::Os;
 
-// FillStar and PrintGrid for size n on buffered output, then the one write of the printout; with
-// the 256-bit forms where the processor has them (second argument 1), or the portable forms.
+// FillStar and PrintGrid for size n on buffered output, then the one write of the printout.
 void FillAndPrintStar(benchmark::State& state) {
   const auto n = static_cast<std::int32_t>(state.range(0));
-#if STARMATRIX_WIDE_VECTORS
-  const bool available = WideVectorsAvailable;
-  WideVectorsAvailable = available && state.range(1) != 0;
-#endif
   fake_os::Reset();
   ConsoleStartUp();
   for (auto _ : state) {
@@ -34,11 +28,8 @@ void FillAndPrintStar(benchmark::State& state) {
     state.SkipWithError("printing failed");
   }
   state.SetBytesProcessed(state.iterations() * (13 + n * (3 * n + 2)));
-#if STARMATRIX_WIDE_VECTORS
-  WideVectorsAvailable = available;
-#endif
 }
-BENCHMARK(FillAndPrintStar)->ArgsProduct({{5, 99}, {1, 0}});
+BENCHMARK(FillAndPrintStar)->Arg(5)->Arg(99);
 
 // One size read from a fresh input and the rest of its line discarded.
 void ReadSizeToken(benchmark::State& state, const std::string& line) {

@@ -1,4 +1,5 @@
-# Cross build for 64-bit Windows with the mingw-w64 compilers of Debian's g++-mingw-w64-x86-64.
+# Cross build for 64-bit Windows with the mingw-w64 compilers of Debian's g++-mingw-w64-x86-64,
+# its tests run under Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -17,5 +18,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The compiler's runtime linked in, so an executable needs no DLL beyond the system's.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
-# Runs the cross-built tests here.
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+# Every test and the listing of tests run under Wine, in a prefix private to the build tree.
+include(${CMAKE_CURRENT_LIST_DIR}/wine.cmake)
+set(STARMATRIX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${STARMATRIX_WINE_RUN} ${STARMATRIX_WINE_PREFIX})

@@ -11,19 +11,7 @@ namespace {
 
 using fake_os::Os;
 
-// The report as the fake seam's module name and code offset make it.
-std::regex Report(const std::string& message) {
-  return std::regex("Exception EInOutError in module starmatrix at [0-9A-F]{8}\\.\r\n" + message +
-                    "\r\n");
-}
-
-int RunOn(const std::string& input, OsFileKind output = OsKindBuffered) {
-  fake_os::Reset();
-  Os.Input = input;
-  Os.OutputKind = output;
-  return fake_os::RunProgramInProcess();
-}
-
+// The token rules have their own table; these cases are about the attempts around them.
 struct DialogueCase {
   const char* Input;
   int Prompts;
@@ -32,34 +20,29 @@ struct DialogueCase {
 
 const DialogueCase DialogueCases[] = {
     {"5\n\n", 1, 5},
-    {"  7  \n\n", 1, 7},
-    {"7 9\n\n", 1, 7},
-    {"abc\n5\n\n", 2, 5},
-    {"12abc\n5\n\n", 2, 5},
-    {"$B\n\n", 1, 11},
-    {"0x0B\n\n", 1, 11},
-    {"+7\n\n", 1, 7},
-    {"-7\n3\n\n", 2, 3},
-    {"-$FFFFFFF9\n\n", 1, 7},
-    {"4\n5\n\n", 2, 5},
-    {"100\n99\n\n", 2, 99},
-    {"99\n\n", 1, 99},
-    {"0\n1\n\n", 2, 1},
-    {"\n   \n\t\n5\n\n", 1, 5},
-    {"2147483648\n3\n\n", 2, 3},
-    {"000000000000000000000000000000007\n9\n\n", 2, 9},
+    {"abc\n5\n\n", 2, 5},        // an invalid token asks again
+    {"-7\n3\n\n", 2, 3},         // below the range
+    {"0\n1\n\n", 2, 1},          // the smallest size
+    {"100\n99\n\n", 2, 99},      // above the range, then the largest size
+    {"4\n5\n\n", 2, 5},          // in the range but even
+    {"2\n4\n6\n1\n\n", 4, 1},    // even sizes, one after another
+    {"\n   \n\t\n5\n\n", 1, 5},  // blank lines bring no prompt
+    {"7 9\n\n", 1, 7},           // the rest of the line is dropped
+    {"8 9\n\r\n3\n", 2, 3},      // one line per attempt: the 9 goes with the 8
+    {"000000000000000000000000000000007\n9\n\n", 2, 9},  // the 7 past a full token is dropped
     {"5\r\n\r\n", 1, 5},
     {"5", 1, 5},  // the final wait meets the end at once
     {"5\n", 1, 5},
-    {"8 9\n\r\n3\n", 2, 3},  // one line per attempt: the 9 goes with the 8
-    {"2\n4\n6\n1\n\n", 4, 1},
 };
 
 TEST(Dialogue, AsksUntilAnOddSizeFromOneTo99) {
   for (const OsFileKind kind : {OsKindBuffered, OsKindConsole}) {
     for (const DialogueCase& c : DialogueCases) {
       SCOPED_TRACE(::testing::Message() << "input \"" << c.Input << "\" kind " << kind);
-      EXPECT_EQ(RunOn(c.Input, kind), 0);
+      fake_os::Reset();
+      Os.Input = c.Input;
+      Os.OutputKind = kind;
+      EXPECT_EQ(fake_os::RunProgramInProcess(), 0);
       EXPECT_EQ(fake_os::Output(), Prompts(c.Prompts) + Star(c.Size));
       EXPECT_EQ(GridSize, c.Size);
       EXPECT_EQ(Os.Error, "");
@@ -68,8 +51,6 @@ TEST(Dialogue, AsksUntilAnOddSizeFromOneTo99) {
 }
 
 TEST(Dialogue, TheFinalWaitTakesExactlyOneMoreLine) {
-  EXPECT_EQ(RunOn("5\nfirst\nsecond\n"), 0);
-  EXPECT_EQ(Os.InputPos, Os.Input.size());  // read at once, but only one line consumed
   fake_os::Reset();
   Os.Input = "5\nfirst\nsecond\n";
   Os.ReadChunk = 1;
@@ -77,44 +58,65 @@ TEST(Dialogue, TheFinalWaitTakesExactlyOneMoreLine) {
   EXPECT_EQ(Os.InputPos, std::string("5\nfirst\n").size());
 }
 
-TEST(Dialogue, BufferedOutputLeavesAsThePromptThenThePrintout) {
-  EXPECT_EQ(RunOn("4\n99\n\n"), 0);
-  ASSERT_EQ(Os.Writes.size(), 3u);
-  EXPECT_EQ(Os.Writes[0], Prompt);
-  EXPECT_EQ(Os.Writes[1], Prompt);
-  EXPECT_EQ(Os.Writes[2], Star(99));
+TEST(Dialogue, BufferedOutputLeavesAsThePromptsThenThePrintout) {
+  fake_os::Reset();
+  Os.Input = "4\n99\n\n";
+  EXPECT_EQ(fake_os::RunProgramInProcess(), 0);
+  EXPECT_EQ(Os.Writes, (std::vector<std::string>{Prompt, Prompt, Star(99)}));
 }
 
-TEST(Dialogue, InputThatRunsOutEndsInTheReport) {
-  struct Case {
-    const char* Input;
-    int Prompts;
-  } const cases[] = {{"", 1},
-                     {"4\n", 2},
-                     {"4", 2},
-                     {"abc\n", 2},
-                     {"\n\n  \n", 1},
-                     {"\x1a"
-                      "5\n",
-                      1}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Input);
-    EXPECT_EQ(RunOn(c.Input), 1);
-    EXPECT_EQ(fake_os::Output(), Prompts(c.Prompts));
-    EXPECT_TRUE(std::regex_match(Os.Error, Report("Read beyond end of file\\.\r\n")));
+// A run that ends in the report: what reached standard output before it, and its message.
+struct FailureCase {
+  const char* Name;
+  const char* Input;
+  std::size_t ReadChunk;
+  int FailReadAt;   // with code 21
+  int FailWriteAt;  // with code 32
+  OsFileKind Output;
+  std::string Printed;
+  const char* Message;
+  int Reads;  // how many reads the run made
+};
+
+const FailureCase FailureCases[] = {
+    {"no input", "", 0, 0, 0, OsKindBuffered, Prompt, "Read beyond end of file", 1},
+    {"input ends after an even size", "4\n", 0, 0, 0, OsKindBuffered, Prompts(2),
+     "Read beyond end of file", 2},
+    {"input ends after a bad token", "abc", 0, 0, 0, OsKindBuffered, Prompts(2),
+     "Read beyond end of file", 2},
+    {"only blank lines", "\n\n  \n", 0, 0, 0, OsKindBuffered, Prompt, "Read beyond end of file", 2},
+    {"Ctrl+Z before the size",
+     "\x1a"
+     "5\n",
+     0, 0, 0, OsKindBuffered, Prompt, "Read beyond end of file", 1},
+    {"a failed read before a token", "5\n\n", 0, 1, 0, OsKindBuffered, Prompt, "I/O error 21", 1},
+    {"a failed final wait", "3\n", 0, 2, 0, OsKindBuffered, Prompt + Star(3), "I/O error 21", 2},
+    {"a failed prompt", "3\n\n", 0, 0, 1, OsKindBuffered, "", "I/O error 32", 0},
+    {"a failed printout", "3\n\n", 0, 0, 2, OsKindBuffered, Prompt, "I/O error 32", 1},
+    {"a failed cell on a console", "3\n\n", 0, 0, 4, OsKindConsole, Prompt + "Tisk matice\r\n  *",
+     "I/O error 32", 1},
+    {"unusable output", "5\n\n", 0, 0, 0, OsKindUnusable, "", "I/O error 105", 0},
+};
+
+TEST(Dialogue, FailuresEndInTheReportWithStatusOne) {
+  for (const FailureCase& c : FailureCases) {
+    SCOPED_TRACE(c.Name);
+    fake_os::Reset();
+    Os.Input = c.Input;
+    Os.ReadChunk = c.ReadChunk;
+    Os.FailReadAt = c.FailReadAt;
+    Os.FailReadCode = 21;
+    Os.FailWriteAt = c.FailWriteAt;
+    Os.FailWriteCode = 32;
+    Os.OutputKind = c.Output;
+    EXPECT_EQ(fake_os::RunProgramInProcess(), 1);
+    EXPECT_EQ(fake_os::Output(), c.Printed);
+    EXPECT_TRUE(std::regex_match(Os.Error, Report("starmatrix", c.Message))) << Os.Error;
+    // The report in one write, its empty line in a second.
     ASSERT_EQ(Os.ErrorWrites.size(), 2u);
     EXPECT_EQ(Os.ErrorWrites[1], "\r\n");
+    EXPECT_EQ(Os.Reads, c.Reads);
   }
-}
-
-TEST(Dialogue, AReadFailureBeforeATokenEndsInTheReport) {
-  fake_os::Reset();
-  Os.Input = "5\n\n";
-  Os.FailReadAt = 1;
-  Os.FailReadCode = 21;
-  EXPECT_EQ(fake_os::RunProgramInProcess(), 1);
-  EXPECT_EQ(fake_os::Output(), Prompt);
-  EXPECT_TRUE(std::regex_match(Os.Error, Report("I/O error 21\\.\r\n")));
 }
 
 TEST(Dialogue, AReadFailureInsideATokenOnlyAsksAgain) {
@@ -125,47 +127,6 @@ TEST(Dialogue, AReadFailureInsideATokenOnlyAsksAgain) {
   Os.FailReadCode = 13;
   EXPECT_EQ(fake_os::RunProgramInProcess(), 0);
   EXPECT_EQ(fake_os::Output(), Prompts(2) + Star(3));
-}
-
-TEST(Dialogue, AFailedFinalWaitEndsInTheReportAfterThePrintout) {
-  fake_os::Reset();
-  Os.Input = "3\n";
-  Os.FailReadAt = 2;
-  Os.FailReadCode = 5;
-  EXPECT_EQ(fake_os::RunProgramInProcess(), 1);
-  EXPECT_EQ(fake_os::Output(), Prompt + Star(3));
-  EXPECT_TRUE(std::regex_match(Os.Error, Report("File access denied\\.\r\n")));
-}
-
-TEST(Dialogue, AFailedWriteOfThePrintoutIsReported) {
-  for (const int failing : {1, 2}) {
-    SCOPED_TRACE(failing);
-    fake_os::Reset();
-    Os.Input = "3\n\n";
-    Os.FailWriteAt = failing;
-    Os.FailWriteCode = 32;
-    EXPECT_EQ(fake_os::RunProgramInProcess(), 1);
-    EXPECT_EQ(fake_os::Output(), failing == 1 ? "" : Prompt);
-    EXPECT_TRUE(std::regex_match(Os.Error, Report("I/O error 32\\.\r\n")));
-    EXPECT_EQ(Os.Reads, failing == 1 ? 0 : 1);  // no final wait after a failed printout
-  }
-}
-
-TEST(Dialogue, UnusableOutputIsReportedAs105) {
-  EXPECT_EQ(RunOn("5\n\n", OsKindUnusable), 1);
-  EXPECT_TRUE(Os.Writes.empty());
-  EXPECT_TRUE(std::regex_match(Os.Error, Report("I/O error 105\\.\r\n")));
-  EXPECT_EQ(Os.Reads, 0);
-}
-
-TEST(Dialogue, ShortWritesChangeNothing) {
-  for (int at = 1; at <= 4; ++at) {
-    fake_os::Reset();
-    Os.Input = "4\n5\n\n";
-    Os.ShortWriteAt = at;
-    EXPECT_EQ(fake_os::RunProgramInProcess(), 0) << at;
-    EXPECT_EQ(fake_os::Output(), Prompts(2) + Star(5)) << at;
-  }
 }
 
 struct MessageCase {
@@ -197,12 +158,23 @@ TEST(FailureReport, ChoosesTheMessageByCode) {
 }
 
 TEST(FailureReport, FollowsThePatternWithAFullStopAddedOnce) {
-  fake_os::Reset();
-  char16_t text[200];
-  const auto address = reinterpret_cast<const void*>(std::uintptr_t{0x4A2B});
-  const std::u16string_view report(text, ComposeFailureReport({101, address}, text, 200));
-  EXPECT_EQ(std::string(report.begin(), report.end()),
-            "Exception EInOutError in module starmatrix at 00004A2B.\r\nDisk full.\r\n");
+  const struct {
+    EInOutError Error;
+    const char* Report;
+  } cases[] = {
+      {{101, 0x4A2B}, "Exception EInOutError in module starmatrix at 00004A2B.\r\nDisk full.\r\n"},
+      {{-1, 0xFFFFFFFF},
+       "Exception EInOutError in module starmatrix at FFFFFFFF.\r\nI/O error -1.\r\n"},
+      {{106, 0},
+       "Exception EInOutError in module starmatrix at 00000000.\r\n"
+       "Invalid numeric input.\r\n"},
+  };
+  for (const auto& c : cases) {
+    fake_os::Reset();
+    char16_t text[200];
+    const std::u16string_view report(text, ComposeFailureReport(c.Error, text, std::size(text)));
+    EXPECT_EQ(std::string(report.begin(), report.end()), c.Report);
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "expected_output.h"
@@ -48,16 +49,13 @@ bool NativeCodes() {
   return ModuleName().find(".exe") == std::string::npos;
 }
 
-std::string ReportPattern(const std::string& message) {
-  return "Exception EInOutError in module " +
-         std::regex_replace(ModuleName(), std::regex("\\."), "\\.") + " at [0-9A-F]{8}\\.\r\n" +
-         message + "\r\n\r\n";
+// The report for a system error code: the exact code natively, any code otherwise.
+std::string SystemError(int posixCode) {
+  return NativeCodes() ? "I/O error " + std::to_string(posixCode) : "I/O error -?[0-9]+";
 }
 
-// The report for a system error code: the exact code natively, any code otherwise.
-std::string SystemErrorReport(int posixCode) {
-  return ReportPattern(NativeCodes() ? "I/O error " + std::to_string(posixCode) + "\\."
-                                     : "I/O error -?[0-9]+\\.");
+bool IsReport(const std::string& error, const std::string& message) {
+  return std::regex_match(error, Report(ModuleName(), message));
 }
 
 // An argument vector for execvp over `words`, which must outlive it.
@@ -85,6 +83,42 @@ struct Streams {
   rlim_t FileSizeLimit = RLIM_INFINITY;
 };
 
+// Owns a file descriptor and closes it once.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    Reset(std::exchange(other.fd_, -1));
+    return *this;
+  }
+  ~Descriptor() { Reset(); }
+
+  int Get() const { return fd_; }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) {
+      close(fd_);
+    }
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+struct PipeEnds {
+  Descriptor Read;
+  Descriptor Write;
+};
+
+PipeEnds MakePipe() {
+  int fds[2] = {-1, -1};
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "no pipe";
+  }
+  return {Descriptor(fds[0]), Descriptor(fds[1])};
+}
+
 void ReadAvailable(int fd, std::string& into, bool& open) {
   char buffer[65536];
   const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -95,21 +129,16 @@ void ReadAvailable(int fd, std::string& into, bool& open) {
   }
 }
 
-void Pipe(int fds[2]) {
-  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-}
-
 // Runs the program on `input`, bounded in time; a run that outlives the bound is killed.
 RunResult RunProgram(const std::string& input, const Streams& streams = {}) {
   RunResult result;
-  int in[2], out[2], err[2];
-  Pipe(in);
-  Pipe(out);
-  Pipe(err);
-  const int inputFd = streams.OpenInput ? streams.OpenInput() : in[0];
-  const int outputFd = streams.OpenOutput ? streams.OpenOutput() : out[1];
+  PipeEnds in = MakePipe();
+  PipeEnds out = MakePipe();
+  PipeEnds err = MakePipe();
+  Descriptor inputFd(streams.OpenInput ? streams.OpenInput() : -1);
+  Descriptor outputFd(streams.OpenOutput ? streams.OpenOutput() : -1);
   if (streams.OutputReaderGone) {
-    close(out[0]);
+    out.Read.Reset();
   }
   std::vector<std::string> command = ProgramCommand();
   std::vector<char*> argv = Argv(command);
@@ -120,45 +149,42 @@ RunResult RunProgram(const std::string& input, const Streams& streams = {}) {
     signal(SIGPIPE, SIG_DFL);
     const rlimit limit{streams.FileSizeLimit, streams.FileSizeLimit};
     setrlimit(RLIMIT_FSIZE, &limit);
-    dup2(inputFd, 0);
+    dup2(inputFd.Get() >= 0 ? inputFd.Get() : in.Read.Get(), 0);
     if (streams.CloseOutput) {
       close(1);
     } else {
-      dup2(outputFd, 1);
+      dup2(outputFd.Get() >= 0 ? outputFd.Get() : out.Write.Get(), 1);
     }
-    dup2(err[1], 2);
+    dup2(err.Write.Get(), 2);
     execvp(argv[0], argv.data());
     _exit(127);
   }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  if (streams.OpenInput) {
-    close(inputFd);
-  }
-  if (streams.OpenOutput) {
-    close(outputFd);
-  }
+  in.Read.Reset();
+  out.Write.Reset();
+  err.Write.Reset();
+  inputFd.Reset();
+  outputFd.Reset();
   // Small inputs fit in the pipe at once; a program that reads none of it must not block us.
-  fcntl(in[1], F_SETFL, O_NONBLOCK);
-  if (write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+  fcntl(in.Write.Get(), F_SETFL, O_NONBLOCK);
+  if (write(in.Write.Get(), input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
     ADD_FAILURE() << "input did not fit in the pipe";
   }
-  close(in[1]);
+  in.Write.Reset();
 
-  bool outOpen = !streams.OutputReaderGone && !streams.OpenOutput;
+  bool outOpen = out.Read.Get() >= 0 && !streams.OpenOutput;
   bool errOpen = true;
   const auto deadline = Clock::now() + RunLimit;
   int status = 0;
   bool exited = false;
   while (!exited) {
-    pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
+    pollfd fds[2] = {{outOpen ? out.Read.Get() : -1, POLLIN, 0},
+                     {errOpen ? err.Read.Get() : -1, POLLIN, 0}};
     poll(fds, 2, 50);
     if (fds[0].revents != 0) {
-      ReadAvailable(out[0], result.Out, outOpen);
+      ReadAvailable(out.Read.Get(), result.Out, outOpen);
     }
     if (fds[1].revents != 0) {
-      ReadAvailable(err[0], result.Err, errOpen);
+      ReadAvailable(err.Read.Get(), result.Err, errOpen);
     }
     exited = waitpid(pid, &status, WNOHANG) == pid;
     if (!exited && Clock::now() > deadline) {
@@ -170,19 +196,15 @@ RunResult RunProgram(const std::string& input, const Streams& streams = {}) {
   }
   // Everything the program wrote is in the pipes now; take it without waiting on anyone else
   // who might hold them open.
-  for (const int fd : {out[0], err[0]}) {
-    fcntl(fd, F_SETFL, O_NONBLOCK);
+  for (const Descriptor* fd : {&out.Read, &err.Read}) {
+    fcntl(fd->Get(), F_SETFL, O_NONBLOCK);
   }
   for (bool open = outOpen; open;) {
-    ReadAvailable(out[0], result.Out, open);
+    ReadAvailable(out.Read.Get(), result.Out, open);
   }
   for (bool open = errOpen; open;) {
-    ReadAvailable(err[0], result.Err, open);
+    ReadAvailable(err.Read.Get(), result.Err, open);
   }
-  if (!streams.OutputReaderGone) {
-    close(out[0]);
-  }
-  close(err[0]);
   result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
@@ -202,28 +224,13 @@ struct DialogueCase {
   int Size;
 };
 
+// The token rules are tested in full in-process; here, the raw bytes as the program meets them.
 const DialogueCase DialogueCases[] = {
-    {"5", 1, 5},
-    {"  7  ", 1, 7},
-    {"7 9", 1, 7},
-    {"abc", 2, 5},
-    {"12abc", 2, 5},
-    {"$B", 1, 11},
-    {"0x0B", 1, 11},
-    {"+7", 1, 7},
-    {"-7", 2, 5},
-    {"-$FFFFFFF9", 1, 7},
-    {"4", 2, 5},
-    {"100", 2, 5},
-    {"99", 1, 99},
-    {"0", 2, 5},
-    {"", 1, 5},
-    {"    ", 1, 5},
-    {"2147483648", 2, 5},
-    {"-2147483648", 2, 5},
-    {"000000000000000000000000000000007", 2, 5},
-    {"\xef\xbc\x95", 2, 5},  // a full-width digit five is not a digit
-    {"3\r", 1, 3},
+    {"5", 1, 5},   {"  7  ", 1, 7},       {"3\r", 1, 3},  // CR LF line ends reach the reader as
+                                                          // they are
+    {"$B", 1, 11}, {"-$FFFFFFF9", 1, 7},  {"abc", 2, 5},          {"4", 2, 5}, {"99", 1, 99},
+    {"", 1, 5},    {"-2147483648", 2, 5}, {"\xef\xbc\x95", 2, 5},  // a full-width digit five is not
+                                                                   // a digit
 };
 
 TEST(EndToEnd, TakesTheFirstOddSizeFromOneTo99) {
@@ -282,8 +289,7 @@ TEST(EndToEnd, InputThatRunsOutIsReportedInsteadOfAskingForever) {
     const RunResult r = RunProgram(c.Input);
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Out, Prompts(c.Prompts));
-    EXPECT_TRUE(std::regex_match(r.Err, std::regex(ReportPattern("Read beyond end of file\\."))))
-        << r.Err;
+    EXPECT_TRUE(IsReport(r.Err, "Read beyond end of file")) << r.Err;
   }
 }
 
@@ -293,7 +299,7 @@ TEST(EndToEnd, StandardInputThatCannotBeReadIsReported) {
   const RunResult r = RunProgram("", streams);
   EXPECT_EQ(r.Status, 1);
   EXPECT_EQ(r.Out, Prompt);
-  EXPECT_TRUE(std::regex_match(r.Err, std::regex(SystemErrorReport(EISDIR)))) << r.Err;
+  EXPECT_TRUE(IsReport(r.Err, SystemError(EISDIR))) << r.Err;
 }
 
 TEST(EndToEnd, StandardOutputClosedIsReported) {
@@ -301,9 +307,7 @@ TEST(EndToEnd, StandardOutputClosedIsReported) {
   streams.CloseOutput = true;
   const RunResult r = RunProgram("5\n\n", streams);
   EXPECT_EQ(r.Status, 1);
-  EXPECT_TRUE(std::regex_match(
-      r.Err, std::regex(NativeCodes() ? ReportPattern("I/O error 105\\.") : SystemErrorReport(0))))
-      << r.Err;
+  EXPECT_TRUE(IsReport(r.Err, NativeCodes() ? "I/O error 105" : SystemError(0))) << r.Err;
 }
 
 TEST(EndToEnd, APipeWhoseReaderHasGoneIsReported) {
@@ -311,7 +315,7 @@ TEST(EndToEnd, APipeWhoseReaderHasGoneIsReported) {
   streams.OutputReaderGone = true;
   const RunResult r = RunProgram("5\n\n", streams);
   EXPECT_EQ(r.Status, 1);
-  EXPECT_TRUE(std::regex_match(r.Err, std::regex(SystemErrorReport(EPIPE)))) << r.Err;
+  EXPECT_TRUE(IsReport(r.Err, SystemError(EPIPE))) << r.Err;
 }
 
 TEST(EndToEnd, AFullDeviceIsReported) {
@@ -319,7 +323,7 @@ TEST(EndToEnd, AFullDeviceIsReported) {
   streams.OpenOutput = [] { return open("/dev/full", O_WRONLY | O_CLOEXEC); };
   const RunResult r = RunProgram("5\n\n", streams);
   EXPECT_EQ(r.Status, 1);
-  EXPECT_TRUE(std::regex_match(r.Err, std::regex(SystemErrorReport(ENOSPC)))) << r.Err;
+  EXPECT_TRUE(IsReport(r.Err, SystemError(ENOSPC))) << r.Err;
 }
 
 TEST(EndToEnd, AFileThatMayNotGrowKeepsAPrefixAndTheFailureIsReported) {
@@ -331,7 +335,7 @@ TEST(EndToEnd, AFileThatMayNotGrowKeepsAPrefixAndTheFailureIsReported) {
   streams.FileSizeLimit = 1000;
   const RunResult r = RunProgram("99\n\n", streams);
   EXPECT_EQ(r.Status, 1);
-  EXPECT_TRUE(std::regex_match(r.Err, std::regex(SystemErrorReport(EFBIG)))) << r.Err;
+  EXPECT_TRUE(IsReport(r.Err, SystemError(EFBIG))) << r.Err;
   const std::string written = ReadFile(path);
   EXPECT_EQ(written, (Prompt + Star(99)).substr(0, 1000));
   unlink(path.c_str());
@@ -340,30 +344,25 @@ TEST(EndToEnd, AFileThatMayNotGrowKeepsAPrefixAndTheFailureIsReported) {
 // A pseudo-terminal in raw mode: no echo and no line-break translation, so the bytes read
 // from its master side are the program's own.
 struct Terminal {
-  int Master = -1;
-  int Slave = -1;  // held open here too, so the master never sees a hang-up between runs
+  Descriptor Master;
+  Descriptor Slave;  // held open here too, so the master never sees a hang-up between runs
   std::string SlaveName;
 };
 
 Terminal OpenTerminal() {
   Terminal t;
-  t.Master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (t.Master < 0 || grantpt(t.Master) != 0 || unlockpt(t.Master) != 0) {
+  t.Master.Reset(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (t.Master.Get() < 0 || grantpt(t.Master.Get()) != 0 || unlockpt(t.Master.Get()) != 0) {
     ADD_FAILURE() << "no pseudo-terminal";
     return t;
   }
-  t.SlaveName = ptsname(t.Master);
-  t.Slave = open(t.SlaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  t.SlaveName = ptsname(t.Master.Get());
+  t.Slave.Reset(open(t.SlaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
   termios mode{};
-  tcgetattr(t.Slave, &mode);
+  tcgetattr(t.Slave.Get(), &mode);
   cfmakeraw(&mode);
-  tcsetattr(t.Slave, TCSANOW, &mode);
+  tcsetattr(t.Slave.Get(), TCSANOW, &mode);
   return t;
-}
-
-void CloseTerminal(const Terminal& t) {
-  close(t.Slave);
-  close(t.Master);
 }
 
 pid_t StartOnTerminal(const Terminal& t, std::vector<std::string> command, int errFd) {
@@ -426,29 +425,26 @@ bool ReadUntil(int master, std::string& seen, const std::string& expected) {
 }
 
 TEST(EndToEnd, OnATerminalShowsEachPromptAndWaitsForEnterAtTheEnd) {
-  Terminal t = OpenTerminal();
-  int err[2];
-  Pipe(err);
-  const pid_t pid = StartOnTerminal(t, ProgramCommand(), err[1]);
+  const Terminal t = OpenTerminal();
+  PipeEnds err = MakePipe();
+  const pid_t pid = StartOnTerminal(t, ProgramCommand(), err.Write.Get());
   ChildGuard child(pid);
-  close(err[1]);
+  err.Write.Reset();
   std::string seen;
-  ASSERT_TRUE(ReadUntil(t.Master, seen, Prompt)) << seen;
-  ASSERT_EQ(write(t.Master, "4\n", 2), 2);
-  ASSERT_TRUE(ReadUntil(t.Master, seen, Prompts(2))) << seen;
-  ASSERT_EQ(write(t.Master, "5\n", 2), 2);
-  ASSERT_TRUE(ReadUntil(t.Master, seen, Star(5))) << seen;
+  ASSERT_TRUE(ReadUntil(t.Master.Get(), seen, Prompt)) << seen;
+  ASSERT_EQ(write(t.Master.Get(), "4\n", 2), 2);
+  ASSERT_TRUE(ReadUntil(t.Master.Get(), seen, Prompts(2))) << seen;
+  ASSERT_EQ(write(t.Master.Get(), "5\n", 2), 2);
+  ASSERT_TRUE(ReadUntil(t.Master.Get(), seen, Star(5))) << seen;
   EXPECT_EQ(seen, Prompts(2) + Star(5));
   int status = 0;
   usleep(100000);
   EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "ended before the final Enter";
-  ASSERT_EQ(write(t.Master, "\n", 1), 1);
+  ASSERT_EQ(write(t.Master.Get(), "\n", 1), 1);
   status = child.Wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   char rest[256];
-  EXPECT_EQ(read(err[0], rest, sizeof rest), 0) << "something reached standard error";
-  close(err[0]);
-  CloseTerminal(t);
+  EXPECT_EQ(read(err.Read.Get(), rest, sizeof rest), 0) << "something reached standard error";
 }
 
 TEST(EndToEnd, OnATerminalHandsOverEveryWriteStatementOnItsOwn) {
@@ -461,19 +457,16 @@ TEST(EndToEnd, OnATerminalHandsOverEveryWriteStatementOnItsOwn) {
   for (const std::string& word : ProgramCommand()) {
     command.push_back(word);
   }
-  Terminal t = OpenTerminal();
-  int err[2];
-  Pipe(err);
-  ChildGuard child(StartOnTerminal(t, command, err[1]));
-  close(err[1]);
+  const Terminal t = OpenTerminal();
+  PipeEnds err = MakePipe();
+  ChildGuard child(StartOnTerminal(t, command, err.Write.Get()));
+  err.Write.Reset();
   std::string seen;
-  ASSERT_TRUE(ReadUntil(t.Master, seen, Prompt)) << seen;
-  ASSERT_EQ(write(t.Master, "3\n\n", 3), 3);
-  ASSERT_TRUE(ReadUntil(t.Master, seen, Star(3))) << seen;
+  ASSERT_TRUE(ReadUntil(t.Master.Get(), seen, Prompt)) << seen;
+  ASSERT_EQ(write(t.Master.Get(), "3\n\n", 3), 3);
+  ASSERT_TRUE(ReadUntil(t.Master.Get(), seen, Star(3))) << seen;
   const int status = child.Wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  close(err[0]);
-  CloseTerminal(t);
 
   // The prompt, the heading line, then each cell and each row's line break: 2 + n(n + 1).
   std::vector<std::string> writes;

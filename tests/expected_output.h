@@ -1,6 +1,7 @@
 // What the program should print, built independently of the program's own code.
 #pragma once
 
+#include <regex>
 #include <string>
 
 inline const std::string Prompt = "Zadej rozmer matice: ";
@@ -28,4 +29,13 @@ inline std::string Star(int n) {
     out += "\r\n";
   }
   return out;
+}
+
+// The whole of standard error after a failure: the report of `module` with any position, the
+// message (a regular expression) and its full stop, and the empty line.
+inline std::regex Report(const std::string& module, const std::string& message) {
+  const std::string name =
+      std::regex_replace(module, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  return std::regex("Exception EInOutError in module " + name + " at [0-9A-F]{8}\\.\r\n" + message +
+                    "\\.\r\n\r\n");
 }

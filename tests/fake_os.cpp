@@ -81,16 +81,7 @@ int OsWrite(OsHandle handle, const char* bytes, std::size_t length, std::size_t*
   return 0;
 }
 
-// Latin-1 stands for the ANSI code page here.
-std::size_t OsAnsiToWide(const char* bytes, std::size_t length, char16_t* out,
-                         std::size_t capacity) {
-  const std::size_t n = std::min(length, capacity);
-  for (std::size_t i = 0; i < n; ++i) {
-    out[i] = static_cast<unsigned char>(bytes[i]);
-  }
-  return n;
-}
-
+// Latin-1 stands for both code pages here.
 std::size_t OsWideToBytes(OsCodePage, const char16_t* text, std::size_t length, char* out,
                           std::size_t capacity) {
   const std::size_t n = std::min(length, capacity);

@@ -56,11 +56,7 @@ void ShortWrite(int at) {
 }
 
 bool IsReport(const std::string& error, int code) {
-  static const std::regex report(
-      "Exception EInOutError in module starmatrix at [0-9A-F]{8}\\.\r\n"
-      "I/O error ([0-9]+)\\.\r\n\r\n");
-  std::smatch match;
-  return std::regex_match(error, match, report) && match[1] == std::to_string(code);
+  return std::regex_match(error, Report("starmatrix", "I/O error " + std::to_string(code)));
 }
 
 // What a failed read at input byte `pos` must lead to: either the report with the read's code,
@@ -116,14 +112,18 @@ Expected AfterFailedRead(const std::string& input, const Outcome& clean, std::si
   return {false, "", voided};
 }
 
-const char* const Inputs[] = {"4\n5\n\n", "abc\n3\n\n",       "99\n\n",
-                              "5",        " \n\t7 9\r\n  \n", "\n 4 x\n"};
+// The largest star on buffered output, where it takes one write. On a console every statement is
+// a write, and the sweep's cost grows with the square of their number: a small star there.
+std::vector<std::string> Inputs(OsFileKind kind) {
+  return {"4\n5\n\n", "abc\n3\n\n",       kind == OsKindConsole ? "9\n\n" : "99\n\n",
+          "5",        " \n\t7 9\r\n  \n", "\n 4 x\n"};
+}
 
 class FaultSweep : public ::testing::TestWithParam<OsFileKind> {};
 
 TEST_P(FaultSweep, EachFailedReadEndsInTheReportOrAsksAgain) {
   int swept = 0;
-  for (const std::string input : Inputs) {
+  for (const std::string& input : Inputs(GetParam())) {
     const Outcome clean = RunWith(input, GetParam(), nullptr, 0);
     ASSERT_GT(clean.Reads, 0);
     for (int at = 1; at <= clean.Reads; ++at) {
@@ -148,7 +148,7 @@ TEST_P(FaultSweep, EachFailedReadEndsInTheReportOrAsksAgain) {
 
 TEST_P(FaultSweep, EachFailedWriteEndsInTheReportWithWhatCameBefore) {
   int swept = 0;
-  for (const std::string input : Inputs) {
+  for (const std::string& input : Inputs(GetParam())) {
     const Outcome clean = RunWith(input, GetParam(), nullptr, 0);
     const auto writes = static_cast<int>(clean.InputPosAtWrite.size());
     ASSERT_GT(writes, 0);
@@ -170,7 +170,7 @@ TEST_P(FaultSweep, EachFailedWriteEndsInTheReportWithWhatCameBefore) {
 }
 
 TEST_P(FaultSweep, EachShortWriteChangesNothing) {
-  for (const std::string input : Inputs) {
+  for (const std::string& input : Inputs(GetParam())) {
     const Outcome clean = RunWith(input, GetParam(), nullptr, 0);
     const auto writes = static_cast<int>(clean.InputPosAtWrite.size());
     for (int at = 1; at <= writes; ++at) {

@@ -7,35 +7,32 @@
 #include "expected_output.h"
 #include "fake_os.h"
 #include "grid/grid.h"
-#include "wide_vectors_paths.h"
 
 namespace {
 
 using fake_os::Os;
 
 TEST(FillStar, DrawsBothDiagonalsAndTheMiddleLinesOnBlanks) {
-  OnEveryVectorPath([] {
-    for (int n = 1; n <= GridCapacity; ++n) {
-      SCOPED_TRACE(n);
-      auto grid = std::make_unique<CharGrid>();  // all zero, like the program's store at start
-      FillStar(*grid, n);
-      int stars = 0;
-      for (int i = 1; i <= GridCapacity; ++i) {
-        for (int j = 1; j <= GridCapacity; ++j) {
-          const char16_t cell = Cell(*grid, i, j);
-          if (i > n || j > n) {
-            ASSERT_EQ(cell, 0) << "outside the block at " << i << "," << j;
-          } else {
-            ASSERT_EQ(cell, OnStar(n, i, j) ? u'*' : u' ') << i << "," << j;
-            stars += cell == u'*';
-          }
+  for (int n = 1; n <= GridCapacity; ++n) {
+    SCOPED_TRACE(n);
+    auto grid = std::make_unique<CharGrid>();  // all zero, like the program's store at start
+    FillStar(*grid, n);
+    int stars = 0;
+    for (int i = 1; i <= GridCapacity; ++i) {
+      for (int j = 1; j <= GridCapacity; ++j) {
+        const char16_t cell = Cell(*grid, i, j);
+        if (i > n || j > n) {
+          ASSERT_EQ(cell, 0) << "outside the block at " << i << "," << j;
+        } else {
+          ASSERT_EQ(cell, OnStar(n, i, j) ? u'*' : u' ') << i << "," << j;
+          stars += cell == u'*';
         }
       }
-      if (n % 2 == 1) {
-        EXPECT_EQ(stars, 4 * n - 3);
-      }
     }
-  });
+    if (n % 2 == 1) {
+      EXPECT_EQ(stars, 4 * n - 3);
+    }
+  }
 }
 
 TEST(FillStar, RedrawsASmallerStarOverALargerOne) {

@@ -1,5 +1,5 @@
 // The Windows seam over real handles: the kind of each handle, reads up to the end of a pipe,
-// failed reads and writes, and the capacity of the conversions and the module name.
+// failed reads and writes, and the capacity of the conversion and the module name.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -118,7 +118,7 @@ TEST(Win32Seam, WritesBytesAsTheyAreAndFailsWithoutAReader) {
   EXPECT_EQ(count, 0u);
 }
 
-TEST(Win32Seam, ConversionsStopAtTheCapacity) {
+TEST(Win32Seam, ConversionStopsAtTheCapacity) {
   const struct {
     const char* Text;
     std::size_t Capacity;
@@ -135,11 +135,7 @@ TEST(Win32Seam, ConversionsStopAtTheCapacity) {
     const std::u16string wideText(text.begin(), text.end());
     const std::string expected = c.Expected;
 
-    // One unit past the capacity shows whether anything was written beyond it.
-    std::u16string wide(c.Capacity + 1, u'#');
-    wide.resize(OsAnsiToWide(text.data(), text.size(), wide.data(), c.Capacity));
-    EXPECT_EQ(wide, std::u16string(expected.begin(), expected.end()));
-
+    // One byte past the capacity shows whether anything was written beyond it.
     for (const OsCodePage page : {OsAnsiCodePage, OsOemCodePage}) {
       std::string bytes(c.Capacity + 1, '#');
       const std::size_t n =

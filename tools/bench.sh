@@ -1,12 +1,15 @@
 #!/bin/sh
-# Measures one redirected run for size 99 against the floor, a minimal static C program that
-# reads standard input once and writes the same bytes in one call: instructions (callgrind),
-# peak resident memory (/usr/bin/time), and the program's reads of standard input and writes
-# to standard output (strace). Then the write count on a terminal, and the hot-path benchmark.
-# Runs use an empty environment, since glibc's start-up reads all of it. Exits 1 when a target
-# is missed. Needs valgrind, strace, /usr/bin/time, script, a C compiler and libbenchmark-dev.
+# Measures one redirected run for size 99 against the floor, a minimal static C program that reads
+# standard input once and writes the same bytes in one call: CPU time (perf stat's task-clock, the
+# median ratio over interleaved pairs of runs), instructions (callgrind), peak resident memory
+# (/usr/bin/time), and the program's reads of standard input and writes to standard output
+# (strace). Then the write count on a terminal, and the benchmark of the printout and the reader.
+# Runs use an empty environment, since glibc's start-up reads all of it. Exits 1 when a target is
+# missed. Needs perf (linux-perf), valgrind, strace, /usr/bin/time, script, a C compiler and
+# libbenchmark-dev.
 set -eu
 cd "$(dirname "$0")/.."
+pairs=${PAIRS:-60}
 
 cmake --preset bench </dev/null >/dev/null
 cmake --build --preset bench -j2 </dev/null >/dev/null
@@ -29,11 +32,29 @@ measure() {
   echo "$instructions $peak $reads $writes"
 }
 
+# The CPU time of one run in milliseconds, as the kernel accounts it to the process.
+cpu_ms() {
+  env -i perf stat -x, -e task-clock -o "$dir/perf.tmp" "$1" <"$dir/in99" >"$dir/cpu.out"
+  sed -n 's/^\([0-9.]*\),msec,task-clock.*/\1/p' "$dir/perf.tmp"
+}
+
 set -- $(measure "$dir/starmatrix" "$dir/in99")
 prog_ir=$1 prog_kb=$2 prog_reads=$3 prog_writes=$4
 set -- $(measure "$dir/floor" "$dir/in99")
 floor_ir=$1 floor_kb=$2 floor_reads=$3 floor_writes=$4
 cmp -s "$dir/starmatrix.out" "$dir/floor.out" || { echo "the floor's output differs" >&2; exit 1; }
+
+# Pairs of runs, the two programs in turn, so that the machine's drift touches both alike.
+: >"$dir/pairs.tmp"
+i=0
+while [ $i -lt "$pairs" ]; do
+  echo "$(cpu_ms "$dir/starmatrix") $(cpu_ms "$dir/floor")" >>"$dir/pairs.tmp"
+  i=$((i + 1))
+done
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+prog_ms=$(awk '{ print $1 }' "$dir/pairs.tmp" | median)
+floor_ms=$(awk '{ print $2 }' "$dir/pairs.tmp" | median)
+cpu_ratio=$(awk '{ printf "%.4f\n", $1 / $2 }' "$dir/pairs.tmp" | median)
 
 # On a terminal every write statement is handed over on its own: 2 + n(n+1) writes for n = 99.
 tty_writes=skipped
@@ -45,24 +66,26 @@ fi
 
 status=0
 check() {  # name value target verdict
-  printf '%-34s %-12s %-16s %s\n' "$1" "$2" "$3" "$4"
+  printf '%-34s %-12s %-18s %s\n' "$1" "$2" "$3" "$4"
   [ "$4" = ok ] || status=1
 }
 verdict() { if [ "$1" ]; then echo ok; else echo MISSED; fi; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 le() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
 
-ir_ratio=$(ratio "$prog_ir" "$floor_ir")
 kb_ratio=$(ratio "$prog_kb" "$floor_kb")
 printf '%-34s %12s %12s\n' "size 99, redirected" starmatrix floor
+printf '%-34s %12s %12s\n' "CPU ms, median of $pairs runs" "$prog_ms" "$floor_ms"
 printf '%-34s %12s %12s\n' "instructions (callgrind)" "$prog_ir" "$floor_ir"
 printf '%-34s %12s %12s\n' "peak resident KiB (/usr/bin/time)" "$prog_kb" "$floor_kb"
 printf '%-34s %12s %12s\n' "reads of standard input" "$prog_reads" "$floor_reads"
 printf '%-34s %12s %12s\n' "writes to standard output" "$prog_writes" "$floor_writes"
 echo
-printf '%-34s %-12s %-16s %s\n' target measured wanted verdict
-check "instructions / floor" "$ir_ratio" "<= 1.5 (aim 1.1)" "$(verdict "$(le "$ir_ratio" 1.5 && echo y)")"
-check "peak memory / floor" "$kb_ratio" "<= 1.5" "$(verdict "$(le "$kb_ratio" 1.5 && echo y)")"
+printf '%-34s %-12s %-18s %s\n' target measured wanted verdict
+check "CPU time / floor, median of pairs" "$cpu_ratio" "<= 1.10" \
+  "$(verdict "$(le "$cpu_ratio" 1.10 && echo y)")"
+check "peak memory / floor" "$kb_ratio" "<= 1.2" "$(verdict "$(le "$kb_ratio" 1.2 && echo y)")"
+check "instructions" "$prog_ir" "<= 400000" "$(verdict "$(le "$prog_ir" 400000 && echo y)")"
 check "writes, redirected" "$prog_writes" "2" "$(verdict "$([ "$prog_writes" = 2 ] && echo y)")"
 check "reads, redirected" "$prog_reads" "<= 2" "$(verdict "$([ "$prog_reads" -le 2 ] && echo y)")"
 if [ "$tty_writes" != skipped ]; then

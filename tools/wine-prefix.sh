@@ -1,17 +1,18 @@
 #!/bin/sh
 # Starts or stops the private Wine prefix that the Windows executables' tests run in.
-#   wine-prefix.sh start PREFIX   creates PREFIX when missing and leaves its server running
-#   wine-prefix.sh stop PREFIX    ends that server and every Wine process of the prefix
+#   wine-prefix.sh WINE start PREFIX   creates PREFIX when missing and leaves its server running
+#   wine-prefix.sh WINE stop PREFIX    ends that server and every Wine process of the prefix
+# WINE is the loader of 64-bit programs; the server is the wineserver beside it.
 set -eu
-[ $# -eq 2 ] || { echo "usage: $0 start|stop PREFIX" >&2; exit 2; }
+[ $# -eq 3 ] || { echo "usage: $0 WINE start|stop PREFIX" >&2; exit 2; }
+wine=$1
+shift
 case $2 in
   /*) ;;
   *) echo "$0: the prefix must be an absolute path" >&2; exit 2 ;;
 esac
 export WINEPREFIX="$2" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# Where Debian's wine64 package puts them, whether or not the wine package is there too.
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
+wineserver=$(dirname "$wine")/wineserver
 
 # Wine's helper processes keep the standard streams of the run that starts them, so each one
 # is started here on /dev/null: a test's pipe held open by one of them would stall that test.
@@ -37,7 +38,7 @@ case $1 in
     quiet 30 "$wineserver" -w || true
     ;;
   *)
-    echo "usage: $0 start|stop PREFIX" >&2
+    echo "usage: $0 WINE start|stop PREFIX" >&2
     exit 2
     ;;
 esac

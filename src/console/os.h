@@ -1,5 +1,6 @@
 // The few operating-system operations that the console streams need. Each platform has one
 // source file that implements all of them (os_posix.cpp, os_win32.cpp); tests link a fake.
+// Only the console streams include this header.
 #pragma once
 
 #include <cstddef>
@@ -33,9 +34,8 @@ int OsRead(OsHandle handle, char* buffer, std::size_t capacity, std::size_t* cou
 // One write; on success `*count` is from 1 to `length` (a write that takes no bytes fails).
 int OsWrite(OsHandle handle, const char* bytes, std::size_t length, std::size_t* count);
 
-// Code-page conversions; each returns the number of units written, at most `capacity`.
-std::size_t OsAnsiToWide(const char* bytes, std::size_t length, char16_t* out,
-                         std::size_t capacity);
+// Converts text to bytes in a code page; returns the number of bytes written, at most
+// `capacity`. A character is written whole or not at all.
 std::size_t OsWideToBytes(OsCodePage page, const char16_t* text, std::size_t length, char* out,
                           std::size_t capacity);
 

@@ -49,6 +49,25 @@ char32_t DecodeUtf8(const unsigned char*& p, const unsigned char* end) {
   return c;
 }
 
+// Decodes UTF-8 into UTF-16 units; returns how many were written, at most `capacity`.
+std::size_t Utf8ToWide(const char* bytes, std::size_t length, char16_t* out, std::size_t capacity) {
+  auto p = reinterpret_cast<const unsigned char*>(bytes);
+  const auto end = p + length;
+  std::size_t n = 0;
+  while (p != end && n < capacity) {
+    const char32_t c = DecodeUtf8(p, end);
+    if (c < 0x10000) {
+      out[n++] = static_cast<char16_t>(c);
+    } else if (n + 2 <= capacity) {
+      out[n++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      out[n++] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      break;
+    }
+  }
+  return n;
+}
+
 }  // namespace
 
 void OsStartUp() {
@@ -102,25 +121,6 @@ int OsWrite(OsHandle handle, const char* bytes, std::size_t length, std::size_t*
   return 0;
 }
 
-std::size_t OsAnsiToWide(const char* bytes, std::size_t length, char16_t* out,
-                         std::size_t capacity) {
-  auto p = reinterpret_cast<const unsigned char*>(bytes);
-  const auto end = p + length;
-  std::size_t n = 0;
-  while (p != end && n < capacity) {
-    const char32_t c = DecodeUtf8(p, end);
-    if (c < 0x10000) {
-      out[n++] = static_cast<char16_t>(c);
-    } else if (n + 2 <= capacity) {
-      out[n++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      out[n++] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      break;
-    }
-  }
-  return n;
-}
-
 std::size_t OsWideToBytes(OsCodePage, const char16_t* text, std::size_t length, char* out,
                           std::size_t capacity) {
   std::size_t n = 0;
@@ -160,7 +160,7 @@ std::size_t OsModuleFileName(char16_t* out, std::size_t capacity) {
   while (start > 0 && path[start - 1] != '/') {
     --start;
   }
-  return OsAnsiToWide(path + start, static_cast<std::size_t>(length) - start, out, capacity);
+  return Utf8ToWide(path + start, static_cast<std::size_t>(length) - start, out, capacity);
 }
 
 std::uintptr_t OsCodeOffset(const void* address) {

@@ -117,19 +117,6 @@ int OsWrite(OsHandle handle, const char* bytes, std::size_t length, std::size_t*
   return 0;
 }
 
-std::size_t OsAnsiToWide(const char* bytes, std::size_t length, char16_t* out,
-                         std::size_t capacity) {
-  const int units = LongestFitting(IntLength(length), capacity, [bytes](int n) {
-    return n == 0 ? 0 : MultiByteToWideChar(CP_ACP, 0, bytes, n, nullptr, 0);
-  });
-  if (units == 0) {
-    return 0;
-  }
-  const int written = MultiByteToWideChar(CP_ACP, 0, bytes, units, reinterpret_cast<LPWSTR>(out),
-                                          IntLength(capacity));
-  return static_cast<std::size_t>(written);
-}
-
 std::size_t OsWideToBytes(OsCodePage page, const char16_t* text, std::size_t length, char* out,
                           std::size_t capacity) {
   const UINT codePage = page == OsOemCodePage ? CP_OEMCP : CP_ACP;

@@ -1,6 +1,8 @@
 // The run of the program: ask for an odd size, draw and print the star, wait for one line.
 #include "dialogue/dialogue.h"
 
+#include <iterator>
+
 #include "grid/grid.h"
 
 std::int32_t GridSize = 0;
@@ -10,8 +12,7 @@ namespace {
 constexpr int ReadBeyondEndOfFile = 100;
 constexpr std::int32_t LargestSize = 99;
 
-// The report and its empty line go straight to the standard-error handle, unbuffered; their
-// own failures have nowhere left to be reported.
+// Output still held is written out first; if that fails, its failure is reported instead.
 [[noreturn]] void ReportFailure(EInOutError error) {
   try {
     FlushOutput();
@@ -20,13 +21,8 @@ constexpr std::int32_t LargestSize = 99;
     error = flushError;
   }
   char16_t report[512];
-  const std::size_t length = ComposeFailureReport(error, report, std::size(report));
-  char bytes[4 * std::size(report)];
-  const std::size_t byteLength = OsWideToBytes(OsOemCodePage, report, length, bytes, sizeof bytes);
-  const OsHandle handle = OsGetStdHandle(OsStdError);
-  WriteAll(handle, bytes, byteLength);
-  WriteAll(handle, "\r\n", 2);
-  OsExitProcess(1);
+  WriteErrorReport({report, ComposeFailureReport(error, report, std::size(report))});
+  ExitProgram(1);
 }
 
 }  // namespace
@@ -38,10 +34,8 @@ void ReadSize(std::int32_t& size, std::u16string_view prompt) {
     CheckIo();
     if (!ReadInteger(size)) {
       // No answer can come any more; asking again would prompt forever.
-      if (InOutRes == 0) {
-        InOutRes = ReadBeyondEndOfFile;
-      }
-      RaiseInOutError();
+      const int code = IoResult();
+      RaiseInOutError(code != 0 ? code : ReadBeyondEndOfFile);
     }
     DiscardLine();
     // Queried in every attempt, so that a code left by the input never reaches the next check.
@@ -69,5 +63,5 @@ void RunProgram() {
     ReportFailure(error);
   }
   ConsoleClose();
-  OsExitProcess(0);
+  ExitProgram(0);
 }

@@ -1,5 +1,7 @@
 // The text of the failure report.
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <string_view>
 
 #include "dialogue/dialogue.h"
@@ -34,21 +36,15 @@ std::string_view KnownMessage(std::int32_t code) {
   }
 }
 
-// `value` in decimal, with a minus sign when negative.
-std::string_view Decimal(std::int32_t value, char (&digits)[12]) {
-  auto magnitude = static_cast<std::uint32_t>(value);
-  if (value < 0) {
-    magnitude = 0u - magnitude;
-  }
-  char* p = std::end(digits);
-  do {
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) {
-    *--p = '-';
-  }
-  return {p, static_cast<std::size_t>(std::end(digits) - p)};
+// The position as exactly eight upper-case hexadecimal digits.
+std::string_view PositionDigits(std::uint32_t position, char (&digits)[8]) {
+  char lower[8];
+  const auto [end, error] = std::to_chars(std::begin(lower), std::end(lower), position, 16);
+  const auto length = static_cast<std::size_t>(end - lower);
+  std::fill_n(digits, 8 - length, '0');
+  std::transform(lower, end, digits + 8 - length,
+                 [](char c) { return c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c; });
+  return {digits, 8};
 }
 
 }  // namespace
@@ -58,9 +54,10 @@ std::size_t IoErrorMessage(std::int32_t code, char16_t* out, std::size_t capacit
   if (const std::string_view known = KnownMessage(code); !known.empty()) {
     Append(out, capacity, length, known);
   } else {
-    char digits[12];
+    char digits[11];
+    const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), code);
     Append(out, capacity, length, std::string_view("I/O error "));
-    Append(out, capacity, length, Decimal(code, digits));
+    Append(out, capacity, length, std::string_view(digits, end));
   }
   return length;
 }
@@ -69,14 +66,10 @@ std::size_t ComposeFailureReport(const EInOutError& error, char16_t* out, std::s
   std::size_t length = 0;
   Append(out, capacity, length, std::string_view("Exception EInOutError in module "));
   char16_t name[260];
-  Append(out, capacity, length, std::u16string_view(name, OsModuleFileName(name, std::size(name))));
+  Append(out, capacity, length, std::u16string_view(name, ProgramFileName(name, std::size(name))));
   Append(out, capacity, length, std::string_view(" at "));
-  const auto offset = static_cast<std::uint32_t>(OsCodeOffset(error.Address));
-  char hex[8];
-  for (int i = 0; i < 8; ++i) {
-    hex[i] = "0123456789ABCDEF"[(offset >> (28 - 4 * i)) & 0xF];
-  }
-  Append(out, capacity, length, std::string_view(hex, 8));
+  char digits[8];
+  Append(out, capacity, length, PositionDigits(error.Position, digits));
   Append(out, capacity, length, std::string_view(".\r\n"));
   char16_t message[40];
   const std::u16string_view text(message, IoErrorMessage(error.Code, message, std::size(message)));

@@ -17,11 +17,6 @@ inline char16_t Cell(const CharGrid& grid, int row, int column) {
   return grid[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
 }
 
-// Row `row`, from its column 1.
-inline const char16_t* Row(const CharGrid& grid, int row) {
-  return grid[static_cast<std::size_t>(row - 1)].data();
-}
-
 // The program's one grid; all zero at start.
 extern CharGrid Grid;
 

@@ -1,0 +1,174 @@
+// Standard output through one buffer, handed to the system at the end of every statement on a
+// console, and when full or flushed otherwise.
+#include "console/output.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "console/io_result.h"
+#include "console/os.h"
+
+namespace {
+
+constexpr int FileNotOpen = 105;
+// The widest field that a cell statement writes straight into the buffer.
+constexpr int DirectFieldLimit = 8;
+
+OsHandle OutputHandle = 0;
+OsFileKind OutputKind = OsKindUnusable;
+char OutputBuffer[OutputCapacity];
+std::size_t OutputLength = 0;
+
+// Writes all of `bytes`, finishing short writes; returns 0 or the failing write's code.
+int WriteAll(OsHandle handle, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    std::size_t count = 0;
+    if (const int code = OsWrite(handle, bytes, length, &count); code != 0) {
+      return code;
+    }
+    bytes += count;
+    length -= count;
+  }
+  return 0;
+}
+
+// Hands every buffered byte to the system. On failure the bytes are dropped and the I/O result
+// takes the system's code.
+bool FlushBuffer() {
+  const std::size_t length = OutputLength;
+  OutputLength = 0;
+  if (const int code = WriteAll(OutputHandle, OutputBuffer, length); code != 0) {
+    InOutRes = code;
+    return false;
+  }
+  return true;
+}
+
+// Appends bytes, writing the buffer out whenever it fills. A failed write drops the rest of the
+// statement: false is returned.
+bool Append(const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const std::size_t take = std::min(length, OutputCapacity - OutputLength);
+    std::memcpy(OutputBuffer + OutputLength, bytes, take);
+    OutputLength += take;
+    bytes += take;
+    length -= take;
+    if (OutputLength == OutputCapacity && !FlushBuffer()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Appends text in the ANSI code page; ASCII is its own conversion.
+bool AppendChars(std::u16string_view text) {
+  char bytes[256];
+  while (!text.empty()) {
+    // At most four bytes per unit in any code page we meet.
+    const auto chunk = text.substr(0, sizeof bytes / 4);
+    std::size_t length = 0;
+    if (std::all_of(chunk.begin(), chunk.end(), [](char16_t c) { return c < 0x80; })) {
+      length = static_cast<std::size_t>(std::copy(chunk.begin(), chunk.end(), bytes) - bytes);
+    } else {
+      length = OsWideToBytes(OsAnsiCodePage, chunk.data(), chunk.size(), bytes, sizeof bytes);
+    }
+    if (!Append(bytes, length)) {
+      return false;
+    }
+    text.remove_prefix(chunk.size());
+  }
+  return true;
+}
+
+// A statement starts here: false, with 105 stored, when standard output is unusable.
+bool BeginStatement() {
+  if (OutputKind == OsKindUnusable) {
+    InOutRes = FileNotOpen;
+    return false;
+  }
+  return true;
+}
+
+void EndStatement() {
+  if (OutputKind == OsKindConsole) {
+    FlushBuffer();
+  }
+}
+
+// The general form of a field statement, for every case that the direct one below leaves.
+[[gnu::noinline]] void WriteCharInFieldStatement(char16_t c, int width) {
+  if (!BeginStatement()) {
+    return;
+  }
+  // The blanks are fixed by the width alone, whatever number of bytes the character becomes.
+  for (int i = 1; i < width; ++i) {
+    if (!Append(" ", 1)) {
+      return;
+    }
+  }
+  if (AppendChars(std::u16string_view(&c, 1))) {
+    EndStatement();
+  }
+}
+
+}  // namespace
+
+void OutputStartUp() {
+  OutputHandle = OsGetStdHandle(OsStdOutput);
+  OutputKind = OsGetFileKind(OutputHandle);
+  OutputLength = 0;
+}
+
+void WriteText(std::u16string_view text) {
+  if (BeginStatement() && AppendChars(text)) {
+    EndStatement();
+  }
+}
+
+void WriteTextLine(std::u16string_view text) {
+  if (BeginStatement() && AppendChars(text) && Append("\r\n", 2)) {
+    EndStatement();
+  }
+}
+
+void WriteLineBreak() {
+  if (BeginStatement() && Append("\r\n", 2)) {
+    EndStatement();
+  }
+}
+
+void WriteCharInField(char16_t c, int width) {
+  // The printout's every cell: an ASCII character in a narrow field, into a buffer with room to
+  // spare, goes straight in. The blanks for any width up to the limit are one fixed-size copy; the
+  // bytes past the field are not output and the next statement writes over them. Every other case,
+  // a cell that would fill the buffer among them, takes the general form.
+  if (OutputKind == OsKindBuffered && c < 0x80 && width >= 1 && width <= DirectFieldLimit &&
+      DirectFieldLimit < OutputCapacity - OutputLength) {
+    char* field = OutputBuffer + OutputLength;
+    std::memcpy(field, "        ", DirectFieldLimit);
+    field[width - 1] = static_cast<char>(c);
+    OutputLength += static_cast<std::size_t>(width);
+    return;
+  }
+  WriteCharInFieldStatement(c, width);
+}
+
+void FlushOutput() {
+  if (OutputKind != OsKindUnusable) {
+    FlushBuffer();
+  }
+}
+
+void OutputClose() {
+  FlushOutput();
+  OutputKind = OsKindUnusable;
+}
+
+void WriteErrorReport(std::u16string_view report) {
+  char bytes[2048];
+  const std::size_t length =
+      OsWideToBytes(OsOemCodePage, report.data(), report.size(), bytes, sizeof bytes);
+  const OsHandle handle = OsGetStdHandle(OsStdError);
+  WriteAll(handle, bytes, length);
+  WriteAll(handle, "\r\n", 2);
+}

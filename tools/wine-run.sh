@@ -1,0 +1,28 @@
+#!/bin/sh
+# Runs a Windows program under Wine in a private prefix, which is made ready on first use:
+#   wine-run.sh WINE PREFIX PROGRAM [ARGUMENTS...]
+set -eu
+[ $# -ge 3 ] || { echo "usage: $0 WINE PREFIX PROGRAM [ARGUMENTS...]" >&2; exit 2; }
+wine=$1 prefix=$2
+shift 2
+
+# Wine's server listens on a socket in a folder named after the prefix's device and inode, under
+# a temporary folder of its own. Without one, the server and Wine's helper processes are started
+# first, on /dev/null: a helper started by the program itself would keep the program's standard
+# streams open after it ends. The lock's descriptor is closed for the starter (-o), or the server
+# would inherit it and hold the lock for good.
+server_running() {
+  [ -d "$prefix" ] || return 1
+  set -- $(stat -c '%d %i' "$prefix")
+  for socket in /tmp/.wine-"$(id -u)"/server-"$(printf '%x-%x' "$1" "$2")"/socket \
+    /tmp/wine-*/server-"$(printf '%x-%x' "$1" "$2")"/socket; do
+    [ -S "$socket" ] && return 0
+  done
+  return 1
+}
+if ! server_running; then
+  mkdir -p "$prefix"
+  flock -o "$prefix.lock" sh "$(dirname "$0")/wine-prefix.sh" "$wine" start "$prefix"
+fi
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+exec "$wine" "$@"
