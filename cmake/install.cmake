@@ -70,11 +70,13 @@ else()
   install(TARGETS starmatrix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # A stripping install also drops the .comment section and the section named .note, as
   # Debian's tools do; the named notes (.note.ABI-tag, .note.gnu.build-id) stay.
+  set(installed_program "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}")
+  string(APPEND installed_program "/$<TARGET_FILE_NAME:starmatrix>")
   install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
       execute_process(
         COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:starmatrix>\"
+                \"${installed_program}\"
         COMMAND_ERROR_IS_FATAL ANY)
     endif()")
   install(FILES ${STARMATRIX_GENERATED_DIR}/starmatrix.1.gz

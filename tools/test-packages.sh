@@ -9,6 +9,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 root=$PWD
+export LC_ALL=C
 started=$(date +%s)
 
 fail() {
@@ -67,8 +68,8 @@ cmp -s "$a/deb.files" "$a/tgz.files" || fail "$deb and $tgz hold different files
 
 # Lint: lintian at every level, with only the override the package carries; mandoc's style
 # level, with nothing to say.
-lint=$(lintian --fail-on error,warning,info,pedantic --display-info --pedantic "$a/$deb" 2>/dev/null) ||
-  fail "lintian found problems in $deb: $lint"
+lint=$(lintian --fail-on error,warning,info,pedantic --display-info --pedantic "$a/$deb" \
+  2>/dev/null) || fail "lintian found problems in $deb: $lint"
 [ -z "$lint" ] || fail "lintian: $lint"
 man_page=$a/linux/packaging/starmatrix.1
 lint=$(mandoc -T lint -W style "$man_page" 2>&1) || fail "mandoc: $lint"
@@ -80,7 +81,8 @@ mandoc -T ascii "$man_page" | tail -n 1 | grep -q "starmatrix $version" ||
 resource_value() {
   strings -el "$a/windows/starmatrix.exe" | sed -n "/^$1\$/{n;p;q}"
 }
-[ "$(resource_value FileVersion)" = "$version" ] || fail "starmatrix.exe: FileVersion is not $version"
+[ "$(resource_value FileVersion)" = "$version" ] ||
+  fail "starmatrix.exe: FileVersion is not $version"
 [ "$(resource_value ProductVersion)" = "$version" ] ||
   fail "starmatrix.exe: ProductVersion is not $version"
 [ "$(resource_value FileDescription)" = "$description" ] ||
@@ -104,7 +106,8 @@ cmp "$a/expected.out" "$a/actual.out" || fail "starmatrix printed other bytes fo
 
 [ "$(man -w starmatrix)" = /usr/share/man/man1/starmatrix.1.gz ] || fail "man -w does not find it"
 whatis starmatrix | grep -qF "starmatrix (1)" || fail "whatis does not find starmatrix"
-MANWIDTH=80 man starmatrix 2>/dev/null | grep -q "Tisk matice" || fail "man starmatrix shows no page"
+MANWIDTH=80 man starmatrix 2>/dev/null | grep -q "Tisk matice" ||
+  fail "man starmatrix shows no page"
 
 # The end-to-end tests once more, against the installed program.
 e2e=$root/build/native/tests/starmatrix_tests
@@ -128,9 +131,9 @@ unpacked=$a/unzipped
 mkdir "$unpacked"
 unzip -q "$a/$zip" -d "$unpacked"
 top=$unpacked/starmatrix-$version-win64
-[ "$(cd "$unpacked" && find . -type f | sort | tr '\n' ' ')" = \
-  "./starmatrix-$version-win64/LICENSE ./starmatrix-$version-win64/README.md ./starmatrix-$version-win64/THIRD-PARTY-NOTICES ./starmatrix-$version-win64/starmatrix.exe " ] ||
-  fail "$zip holds other files: $(cd "$unpacked" && find . -type f)"
+[ "$(ls -A "$unpacked")" = "starmatrix-$version-win64" ] &&
+  [ "$(ls -A "$top" | tr '\n' ' ')" = "LICENSE README.md THIRD-PARTY-NOTICES starmatrix.exe " ] ||
+  fail "$zip holds other files: $(cd "$unpacked" && find . | sort)"
 if x86_64-w64-mingw32-objdump -t "$top/starmatrix.exe" | grep -q '^\['; then
   fail "starmatrix.exe in $zip still has its symbols"
 fi
