@@ -106,8 +106,8 @@ cmp "$a/expected.out" "$a/actual.out" || fail "starmatrix printed other bytes fo
 
 [ "$(man -w starmatrix)" = /usr/share/man/man1/starmatrix.1.gz ] || fail "man -w does not find it"
 whatis starmatrix | grep -qF "starmatrix (1)" || fail "whatis does not find starmatrix"
-MANWIDTH=80 man starmatrix 2>/dev/null | grep -q "Tisk matice" ||
-  fail "man starmatrix shows no page"
+# Without justification man keeps no formatted copy in its cache, which would outlive the package.
+man --nj starmatrix 2>/dev/null | grep -q "Tisk matice" || fail "man starmatrix shows no page"
 
 # The end-to-end tests once more, against the installed program.
 e2e=$root/build/native/tests/starmatrix_tests
