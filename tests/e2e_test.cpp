@@ -469,11 +469,14 @@ TEST(EndToEnd, TheReportNamesTheExecutableByItsFileName) {
     GTEST_SKIP() << "an emulated program's name is the emulator's to give";
   }
 
-  // Bytes that are not UTF-8 stay as they are.
-  const std::string odd = TempPath("star\xff\xe9matrix");
-  RunResult r = RunCopyWithNoInput(FileName(odd));
-  EXPECT_EQ(r.Status, 1);
-  EXPECT_TRUE(std::regex_match(r.Err, Report(FileName(odd), "Read beyond end of file"))) << r.Err;
+  // A name in UTF-8, and one whose bytes are not UTF-8, which stay as they are.
+  RunResult r;
+  for (const char* name : {"hv\xc4\x9bzda", "star\xff\xe9matrix"}) {
+    const std::string copy = FileName(TempPath(name));
+    r = RunCopyWithNoInput(copy);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_TRUE(std::regex_match(r.Err, Report(copy, "Read beyond end of file"))) << r.Err;
+  }
 
   // Deleted while it runs: the name it had.
   const std::string gone = TempPath("gone");
