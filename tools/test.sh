@@ -48,3 +48,6 @@ cmake --build --preset fuzz -j2 </dev/null
 mkdir -p build/fuzz/corpus
 build/fuzz/fuzz/starmatrix_fuzzer -max_total_time=60 -print_final_stats=1 \
   build/fuzz/corpus fuzz/corpus </dev/null
+
+# The cross builds: Linux aarch64, s390x and i686 tested under qemu-user-static, Windows i686 built.
+./tools/test-cross.sh </dev/null
