@@ -24,7 +24,7 @@ void FillAndPrintStar(benchmark::State& state) {
     benchmark::DoNotOptimize(Os.Writes.back().data());
     Os.Writes.clear();
   }
-  if (IoResult() != 0) {
+  if (IoResult().Code != 0) {
     state.SkipWithError("printing failed");
   }
   state.SetBytesProcessed(state.iterations() * (13 + n * (3 * n + 2)));
@@ -42,7 +42,7 @@ void ReadSizeToken(benchmark::State& state, const std::string& line) {
     benchmark::DoNotOptimize(ReadInteger(value));
     DiscardLine();
     benchmark::DoNotOptimize(value);
-    benchmark::DoNotOptimize(IoResult());
+    benchmark::DoNotOptimize(IoResult().Code);
   }
 }
 BENCHMARK_CAPTURE(ReadSizeToken, Decimal, std::string("99\n"));

@@ -129,31 +129,31 @@ TEST(Dialogue, AReadFailureInsideATokenOnlyAsksAgain) {
   EXPECT_EQ(fake_os::Output(), Prompts(2) + Star(3));
 }
 
-struct MessageCase {
-  std::int32_t Code;
-  const char* Message;
-};
-
-TEST(FailureReport, ChoosesTheMessageByCode) {
-  const MessageCase cases[] = {
-      {2, "File not found"},
-      {4, "Too many open files"},
-      {5, "File access denied"},
-      {100, "Read beyond end of file"},
-      {101, "Disk full"},
-      {106, "Invalid numeric input"},
-      {0, "I/O error 0"},
-      {3, "I/O error 3"},
-      {105, "I/O error 105"},
-      {112, "I/O error 112"},
-      {-7, "I/O error -7"},
-      {INT32_MIN, "I/O error -2147483648"},
-      {INT32_MAX, "I/O error 2147483647"},
+TEST(FailureReport, ChoosesTheMessageByWhatTheFailureMeans) {
+  const struct {
+    IoCode Failure;
+    const char* Message;
+  } cases[] = {
+      {ReadBeyondEndOfFile, "Read beyond end of file"},
+      {InvalidNumericInput, "Invalid numeric input"},
+      {FileNotOpen, "I/O error 105"},
+      {{101, IoMessage::DiskFull}, "Disk full"},
+      {{2, IoMessage::FileNotFound}, "File not found"},
+      {{24, IoMessage::TooManyOpenFiles}, "Too many open files"},
+      {{13, IoMessage::FileAccessDenied}, "File access denied"},
+      // A system's code that equals one of the program's is reported by its number.
+      {{5, IoMessage::Numbered}, "I/O error 5"},
+      {{100, IoMessage::Numbered}, "I/O error 100"},
+      {{106, IoMessage::Numbered}, "I/O error 106"},
+      {{112, IoMessage::Numbered}, "I/O error 112"},
+      {{-7, IoMessage::Numbered}, "I/O error -7"},
+      {{INT32_MIN, IoMessage::Numbered}, "I/O error -2147483648"},
+      {{INT32_MAX, IoMessage::Numbered}, "I/O error 2147483647"},
   };
-  for (const MessageCase& c : cases) {
+  for (const auto& c : cases) {
     char16_t text[40];
-    const std::u16string_view message(text, IoErrorMessage(c.Code, text, std::size(text)));
-    EXPECT_EQ(std::string(message.begin(), message.end()), c.Message) << c.Code;
+    const std::u16string_view message(text, IoErrorMessage(c.Failure, text, std::size(text)));
+    EXPECT_EQ(std::string(message.begin(), message.end()), c.Message) << c.Failure.Code;
   }
 }
 
@@ -162,12 +162,12 @@ TEST(FailureReport, FollowsThePatternWithAFullStopAddedOnce) {
     EInOutError Error;
     const char* Report;
   } cases[] = {
-      {{101, 0x4A2B}, "Exception EInOutError in module starmatrix at 00004A2B.\r\nDisk full.\r\n"},
-      {{-1, 0xFFFFFFFF},
+      {{{101, IoMessage::DiskFull}, 0x4A2B},
+       "Exception EInOutError in module starmatrix at 00004A2B.\r\nDisk full.\r\n"},
+      {{{-1, IoMessage::Numbered}, 0xFFFFFFFF},
        "Exception EInOutError in module starmatrix at FFFFFFFF.\r\nI/O error -1.\r\n"},
-      {{106, 0},
-       "Exception EInOutError in module starmatrix at 00000000.\r\n"
-       "Invalid numeric input.\r\n"},
+      {{InvalidNumericInput, 0},
+       "Exception EInOutError in module starmatrix at 00000000.\r\nInvalid numeric input.\r\n"},
   };
   for (const auto& c : cases) {
     fake_os::Reset();

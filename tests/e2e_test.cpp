@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -21,6 +20,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -47,9 +47,12 @@ std::vector<std::string> ProgramCommand() {
   return words;
 }
 
-std::string ModuleName() {
-  const std::string path = ProgramCommand().back();
+std::string FileName(const std::string& path) {
   return path.substr(path.find_last_of('/') + 1);
+}
+
+std::string ModuleName() {
+  return FileName(ProgramCommand().back());
 }
 
 // The Windows build reports the system's own codes, which differ from POSIX errno values.
@@ -60,6 +63,20 @@ bool NativeCodes() {
 // The report for a system error code: the exact code natively, any code otherwise.
 std::string SystemError(int posixCode) {
   return NativeCodes() ? "I/O error " + std::to_string(posixCode) : "I/O error -?[0-9]+";
+}
+
+// Whether the program runs under an emulator, whose system calls are its own.
+bool SkipUnlessNative() {
+  return !NativeCodes();
+}
+
+// Whether the program's own system calls are the first it makes, as fault injection needs.
+bool SkipUnlessPlainProgram() {
+#ifdef STARMATRIX_PROGRAM_SANITIZED
+  return true;
+#else
+  return SkipUnlessNative();
+#endif
 }
 
 bool IsReport(const std::string& error, const std::string& message) {
@@ -82,13 +99,17 @@ struct RunResult {
   int Status = -1;  // the exit status, or 128 + the signal that ended the program
 };
 
-// Where the program's standard streams lead, beyond the default pipes.
+// How the program is started and where its standard streams lead, beyond the default pipes.
 struct Streams {
-  std::function<int()> OpenInput;   // a descriptor for standard input, instead of a pipe
-  std::function<int()> OpenOutput;  // a descriptor for standard output, instead of a pipe
-  bool CloseOutput = false;         // standard output not open at all
-  bool OutputReaderGone = false;    // a pipe whose reading end is closed before the start
-  rlim_t FileSizeLimit = RLIM_INFINITY;
+  std::function<int()> OpenInput;      // a descriptor for standard input, instead of a pipe
+  std::function<int()> OpenOutput;     // a descriptor for standard output, instead of a pipe
+  bool CloseOutput = false;            // standard output not open at all
+  bool OutputReaderGone = false;       // a pipe whose reading end is closed before the start
+  bool NonBlocking = false;            // both pipes made non-blocking, as a parent might leave them
+  std::chrono::milliseconds Late{0};   // the input written and the output read only this late
+  std::vector<std::string> Before;     // words that start the program, such as a shell or strace
+  std::vector<std::string> Command;    // the program's own words, instead of ProgramCommand()
+  std::function<void(pid_t)> Started;  // called once the program is started, before its input
 };
 
 // Owns a file descriptor and closes it once.
@@ -148,15 +169,28 @@ RunResult RunProgram(const std::string& input, const Streams& streams = {}) {
   if (streams.OutputReaderGone) {
     out.Read.Reset();
   }
-  std::vector<std::string> command = ProgramCommand();
+  if (streams.NonBlocking) {
+    // The flags belong to the pipe ends that the program shares with us; the smallest pipe
+    // fills long before the printout is out.
+    fcntl(in.Read.Get(), F_SETFL, O_NONBLOCK);
+    fcntl(out.Write.Get(), F_SETFL, O_NONBLOCK);
+    fcntl(out.Write.Get(), F_SETPIPE_SZ, 4096);
+  }
+  std::vector<std::string> command = streams.Before;
+  for (const std::string& word : streams.Command.empty() ? ProgramCommand() : streams.Command) {
+    command.push_back(word);
+  }
   std::vector<char*> argv = Argv(command);
 
   const pid_t pid = fork();
   if (pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    signal(SIGPIPE, SIG_DFL);
-    const rlimit limit{streams.FileSizeLimit, streams.FileSizeLimit};
-    setrlimit(RLIMIT_FSIZE, &limit);
+    // The program starts as a shell would start it: every signal at its default, none blocked.
+    for (int sig = 1; sig < NSIG; ++sig) {
+      signal(sig, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     dup2(inputFd.Get() >= 0 ? inputFd.Get() : in.Read.Get(), 0);
     if (streams.CloseOutput) {
       close(1);
@@ -172,9 +206,16 @@ RunResult RunProgram(const std::string& input, const Streams& streams = {}) {
   err.Write.Reset();
   inputFd.Reset();
   outputFd.Reset();
-  // Small inputs fit in the pipe at once; a program that reads none of it must not block us.
+  if (streams.Started) {
+    streams.Started(pid);
+  }
+  std::this_thread::sleep_for(streams.Late);
+  // Small inputs fit in the pipe at once; a program that reads none of it, or has ended, must
+  // neither block us nor end us by a signal.
+  signal(SIGPIPE, SIG_IGN);
   fcntl(in.Write.Get(), F_SETFL, O_NONBLOCK);
-  if (write(in.Write.Get(), input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+  if (write(in.Write.Get(), input.data(), input.size()) != static_cast<ssize_t>(input.size()) &&
+      errno != EPIPE) {
     ADD_FAILURE() << "input did not fit in the pipe";
   }
   in.Write.Reset();
@@ -234,11 +275,19 @@ struct DialogueCase {
 
 // The token rules are tested in full in-process; here, the raw bytes as the program meets them.
 const DialogueCase DialogueCases[] = {
-    {"5", 1, 5},   {"  7  ", 1, 7},       {"3\r", 1, 3},  // CR LF line ends reach the reader as
-                                                          // they are
-    {"$B", 1, 11}, {"-$FFFFFFF9", 1, 7},  {"abc", 2, 5},          {"4", 2, 5}, {"99", 1, 99},
-    {"", 1, 5},    {"-2147483648", 2, 5}, {"\xef\xbc\x95", 2, 5},  // a full-width digit five is not
-                                                                   // a digit
+    {"5", 1, 5},
+    {"  7  ", 1, 7},
+    {"3\r", 1, 3},  // CR LF line ends reach the reader as
+                    // they are
+    {"$B", 1, 11},
+    {"-$FFFFFFF9", 1, 7},
+    {"abc", 2, 5},
+    {"4", 2, 5},
+    {"99", 1, 99},
+    {"", 1, 5},
+    {"-2147483648", 2, 5},
+    {"\xef\xbc\x95", 2, 5},  // a full-width digit five is not
+                             // a digit
 };
 
 TEST(EndToEnd, TakesTheFirstOddSizeFromOneTo99) {
@@ -335,18 +384,145 @@ TEST(EndToEnd, AFullDeviceIsReported) {
 }
 
 TEST(EndToEnd, AFileThatMayNotGrowKeepsAPrefixAndTheFailureIsReported) {
+  if (SkipUnlessNative()) {
+    GTEST_SKIP() << "the file-size limit's signal would end the emulator, not the program";
+  }
+  // As a user meets it: a shell's file-size limit of 8 blocks of 512 bytes, which by default
+  // would end the program by a signal at its first write past the limit.
   const std::string path = TempPath("limited");
   Streams streams;
-  streams.OpenOutput = [&] {
-    return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  };
-  streams.FileSizeLimit = 1000;
+  streams.Before = {"/bin/sh", "-c", "ulimit -f 8 && exec \"$@\" >\"$OUT\"", "sh"};
+  setenv("OUT", path.c_str(), 1);
   const RunResult r = RunProgram("99\n\n", streams);
+  unsetenv("OUT");
   EXPECT_EQ(r.Status, 1);
   EXPECT_TRUE(IsReport(r.Err, SystemError(EFBIG))) << r.Err;
-  const std::string written = ReadFile(path);
-  EXPECT_EQ(written, (Prompt + Star(99)).substr(0, 1000));
+  EXPECT_EQ(ReadFile(path), (Prompt + Star(99)).substr(0, 4096));
   unlink(path.c_str());
+}
+
+// The errno values that the system's calls can give, made to happen with strace's fault
+// injection: each names its own failure, or none where the call is only to be made again.
+struct InjectedCase {
+  const char* Inject;   // strace's injection, on the call's first use
+  const char* Message;  // the report's message, or nullptr for a run that ends well
+};
+
+const InjectedCase InjectedCases[] = {
+    {"read:error=EIO", "I/O error 5"},  // a terminal read by a background job
+    {"read:error=ENETDOWN", "I/O error 100"},
+    {"read:error=EACCES", "File access denied"},
+    {"write:error=ENETUNREACH", "I/O error 101"},
+    {"write:error=EISCONN", "I/O error 106"},
+    {"write:error=ENOENT", "File not found"},
+    {"write:error=EMFILE", "Too many open files"},
+    {"write:retval=0", "I/O error 5"},  // a write that takes no bytes
+    {"read:error=EINTR", nullptr},      // a signal's handler ran: the call is made again
+    {"write:error=EINTR", nullptr},
+    {"read:error=EAGAIN", nullptr},  // would block: wait, then read again
+    {"write:error=EAGAIN", nullptr},
+};
+
+TEST(EndToEnd, EachSystemFailureIsReportedAsWhatItIs) {
+  if (SkipUnlessPlainProgram()) {
+    GTEST_SKIP() << "the first system calls are the emulator's or the sanitizer's";
+  }
+  for (const InjectedCase& c : InjectedCases) {
+    SCOPED_TRACE(c.Inject);
+    const std::string call = std::string(c.Inject).substr(0, std::string(c.Inject).find(':'));
+    Streams streams;
+    streams.Before = {
+        "strace", "-qq",           "-o", "/dev/null",
+        "-e",     "trace=" + call, "-e", std::string("inject=") + c.Inject + ":when=1"};
+    const RunResult r = RunProgram("5\n\n", streams);
+    if (c.Message == nullptr) {
+      EXPECT_EQ(r.Status, 0);
+      EXPECT_EQ(r.Out, Prompt + Star(5));
+      EXPECT_EQ(r.Err, "");
+    } else {
+      EXPECT_EQ(r.Status, 1);
+      EXPECT_EQ(r.Out, call == "read" ? Prompt : "");
+      EXPECT_TRUE(IsReport(r.Err, c.Message)) << r.Err;
+    }
+  }
+}
+
+TEST(EndToEnd, NonBlockingPipesLeftByTheParentAreWaitedOn) {
+  // The input comes late, and the output is read late through a pipe too small for it.
+  Streams streams;
+  streams.NonBlocking = true;
+  streams.Late = std::chrono::milliseconds(300);
+  const RunResult r = RunProgram("99\n\n", streams);
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Out, Prompt + Star(99));
+  EXPECT_EQ(r.Err, "");
+}
+
+// Runs a copy of the program under the file name `name` in the temporary folder, with no input.
+RunResult RunCopyWithNoInput(const std::string& name, const Streams& base = {}) {
+  const std::string copy = ::testing::TempDir() + name;
+  std::ifstream from(ProgramCommand().back(), std::ios::binary);
+  std::ofstream(copy, std::ios::binary) << from.rdbuf();
+  chmod(copy.c_str(), 0700);
+  Streams streams = base;
+  streams.Command = ProgramCommand();
+  streams.Command.back() = copy;
+  const RunResult r = RunProgram("", streams);
+  unlink(copy.c_str());
+  return r;
+}
+
+TEST(EndToEnd, TheReportNamesTheExecutableByItsFileName) {
+  if (SkipUnlessNative()) {
+    GTEST_SKIP() << "an emulated program's name is the emulator's to give";
+  }
+
+  // A name in UTF-8, and one whose bytes are not UTF-8, which stay as they are.
+  RunResult r;
+  for (const char* name : {"hv\xc4\x9bzda", "star\xff\xe9matrix"}) {
+    const std::string copy = FileName(TempPath(name));
+    r = RunCopyWithNoInput(copy);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_TRUE(std::regex_match(r.Err, Report(copy, "Read beyond end of file"))) << r.Err;
+  }
+
+  // Deleted while it runs: the name it had.
+  const std::string gone = TempPath("gone");
+  Streams deleted;
+  deleted.Started = [&gone](pid_t pid) {
+    // Once the copy runs, which the system's link to the process's executable tells.
+    const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+    char target[4096];
+    for (int tries = 0; tries < 2000; ++tries) {
+      const ssize_t n = readlink(exe.c_str(), target, sizeof target);
+      if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == gone) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    unlink(gone.c_str());
+  };
+  r = RunCopyWithNoInput(FileName(gone), deleted);
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_TRUE(std::regex_match(r.Err, Report(FileName(gone), "Read beyond end of file"))) << r.Err;
+}
+
+TEST(EndToEnd, WithNoProcToAskTheReportNamesTheProgramByTheNameItWasStartedBy) {
+  if (SkipUnlessPlainProgram()) {
+    GTEST_SKIP() << "the first system calls are the emulator's or the sanitizer's";
+  }
+  const std::string link = TempPath("by-another-name");
+  ASSERT_EQ(symlink(ProgramCommand().back().c_str(), link.c_str()), 0);
+  Streams blind;
+  blind.Before = {"strace", "-qq",
+                  "-o",     "/dev/null",
+                  "-e",     "trace=readlink",
+                  "-e",     "inject=readlink:error=ENOENT"};
+  blind.Command = {link};
+  const RunResult r = RunProgram("", blind);
+  unlink(link.c_str());
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_TRUE(std::regex_match(r.Err, Report(FileName(link), "Read beyond end of file"))) << r.Err;
 }
 
 // A pseudo-terminal in raw mode: no echo and no line-break translation, so the bytes read

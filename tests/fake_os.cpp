@@ -34,6 +34,24 @@ int RunProgramInProcess() {
 
 using fake_os::Os;
 
+namespace {
+
+// The codes mean here what they mean on the program's home platform.
+IoCode Failure(int code) {
+  switch (code) {
+    case 2:
+      return {code, IoMessage::FileNotFound};
+    case 4:
+      return {code, IoMessage::TooManyOpenFiles};
+    case 5:
+      return {code, IoMessage::FileAccessDenied};
+    default:
+      return {code, IoMessage::Numbered};
+  }
+}
+
+}  // namespace
+
 void OsStartUp() {}
 
 OsHandle OsGetStdHandle(OsStdStream stream) {
@@ -44,13 +62,13 @@ OsFileKind OsGetFileKind(OsHandle handle) {
   return handle == OsStdOutput ? Os.OutputKind : OsKindConsole;
 }
 
-int OsRead(OsHandle, char* buffer, std::size_t capacity, std::size_t* count) {
+IoCode OsRead(OsHandle, char* buffer, std::size_t capacity, std::size_t* count) {
   *count = 0;
   if (++Os.Reads > Os.ReadLimit && Os.ReadLimit != 0) {
     throw fake_os::Runaway{};
   }
   if (Os.Reads == Os.FailReadAt) {
-    return Os.FailReadCode;
+    return Failure(Os.FailReadCode);
   }
   std::size_t n = std::min(capacity, Os.Input.size() - Os.InputPos);
   if (Os.ReadChunk != 0) {
@@ -59,26 +77,26 @@ int OsRead(OsHandle, char* buffer, std::size_t capacity, std::size_t* count) {
   std::memcpy(buffer, Os.Input.data() + Os.InputPos, n);
   Os.InputPos += n;
   *count = n;
-  return 0;
+  return {};
 }
 
-int OsWrite(OsHandle handle, const char* bytes, std::size_t length, std::size_t* count) {
+IoCode OsWrite(OsHandle handle, const char* bytes, std::size_t length, std::size_t* count) {
   *count = 0;
   if (handle == OsStdError) {
     Os.ErrorWrites.emplace_back(bytes, length);
     Os.Error.append(bytes, length);
     *count = length;
-    return 0;
+    return {};
   }
   const int call = static_cast<int>(Os.Writes.size()) + 1;
   Os.InputPosAtWrite.push_back(Os.InputPos);
   if (call == Os.FailWriteAt) {
     Os.Writes.emplace_back();
-    return Os.FailWriteCode;
+    return Failure(Os.FailWriteCode);
   }
   *count = call == Os.ShortWriteAt ? 1 : length;
   Os.Writes.emplace_back(bytes, *count);
-  return 0;
+  return {};
 }
 
 // Latin-1 stands for both code pages here.

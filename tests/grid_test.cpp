@@ -63,7 +63,7 @@ class PrintGridTest : public ::testing::TestWithParam<OsFileKind> {
     FillStar(grid, n);
     PrintGrid(grid, n, n);
     FlushOutput();
-    EXPECT_EQ(IoResult(), 0);
+    EXPECT_EQ(IoResult().Code, 0);
     return fake_os::Output();
   }
 };
@@ -132,10 +132,10 @@ TEST(PrintGridOnConsole, StopsAtTheFirstFailedStatement) {
       PrintGrid(grid, 3, 3);
       ADD_FAILURE() << "printing went on past the failure";
     } catch (const EInOutError& error) {
-      EXPECT_EQ(error.Code, 28);
+      EXPECT_EQ(error.Failure.Code, 28);
     }
     EXPECT_EQ(Os.Writes.size(), static_cast<std::size_t>(failing));
-    EXPECT_EQ(IoResult(), 0);  // raising the error took the code
+    EXPECT_EQ(IoResult().Code, 0);  // raising the error took the code
   }
 }
 

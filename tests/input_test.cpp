@@ -25,7 +25,7 @@ std::string NextToken() {
   if (!ReadInteger(value)) {
     return "end";
   }
-  const int code = IoResult();
+  const int code = IoResult().Code;
   return code == 0 ? std::to_string(value) : "code " + std::to_string(code);
 }
 
@@ -138,7 +138,7 @@ TEST(ReadInteger, AFullTokenDoesNotWaitForTheByteAfterIt) {
   Start(std::string(32, '1') + "\n", 32);
   std::int32_t value = 0;
   EXPECT_TRUE(ReadInteger(value));
-  EXPECT_EQ(IoResult(), 106);
+  EXPECT_EQ(IoResult().Code, 106);
   EXPECT_EQ(Os.Reads, 1);  // on a console, a second read would wait for another line
 }
 
@@ -165,7 +165,7 @@ TEST(DiscardLine, DiscardsTheRestOfOneLine) {
       std::int32_t first = 0;
       ASSERT_TRUE(ReadInteger(first));
       DiscardLine();
-      EXPECT_EQ(IoResult(), 0);
+      EXPECT_EQ(IoResult().Code, 0);
       EXPECT_EQ(NextToken(), c.Next);
     }
   }
@@ -199,7 +199,7 @@ TEST(FailedRead, StoresItsCodeAndTheNextStepReadsAgain) {
   Os.FailReadCode = 5;
   std::int32_t value = 0;
   EXPECT_FALSE(ReadInteger(value));
-  EXPECT_EQ(IoResult(), 5);
+  EXPECT_EQ(IoResult().Code, 5);
   EXPECT_EQ(NextToken(), "42");
 }
 
@@ -210,7 +210,7 @@ TEST(FailedRead, InsideATokenEndsTheToken) {
   std::int32_t value = 0;
   EXPECT_TRUE(ReadInteger(value));
   EXPECT_EQ(value, 12);
-  EXPECT_EQ(IoResult(), 13);
+  EXPECT_EQ(IoResult().Code, 13);
   EXPECT_EQ(NextToken(), "3");
 }
 
@@ -218,10 +218,10 @@ TEST(IoResult, KeepsTheLatestCodeUntilQueried) {
   Start("x y 7\n");
   std::int32_t value = 0;
   ReadInteger(value);
-  InOutRes = 3;  // a code from elsewhere is replaced, not kept
+  InOutRes = IoCode{3};  // a code from elsewhere is replaced, not kept
   ReadInteger(value);
-  EXPECT_EQ(IoResult(), 106);
-  EXPECT_EQ(IoResult(), 0);
+  EXPECT_EQ(IoResult().Code, 106);
+  EXPECT_EQ(IoResult().Code, 0);
 }
 
 }  // namespace

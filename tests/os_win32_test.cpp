@@ -84,19 +84,21 @@ TEST(Win32Seam, ReadsEveryByteAsWrittenThenTheEndWhenTheWriterHasGone) {
 
   char buffer[64];
   std::size_t count = 99;
-  EXPECT_EQ(OsRead(Os(pipe.Read), buffer, sizeof buffer, &count), 0);
+  EXPECT_EQ(OsRead(Os(pipe.Read), buffer, sizeof buffer, &count).Code, 0);
   EXPECT_EQ(std::string(buffer, count), sent);
   count = 99;
-  EXPECT_EQ(OsRead(Os(pipe.Read), buffer, sizeof buffer, &count), 0);
+  EXPECT_EQ(OsRead(Os(pipe.Read), buffer, sizeof buffer, &count).Code, 0);
   EXPECT_EQ(count, 0u);
 }
 
-TEST(Win32Seam, AFailedReadGivesTheSystemsCode) {
+TEST(Win32Seam, AFailedReadGivesTheSystemsCodeWithWhatItMeans) {
   Pipe pipe;
   char buffer[8];
   std::size_t count = 99;
   // The writing end of a pipe cannot be read.
-  EXPECT_EQ(OsRead(Os(pipe.Write), buffer, sizeof buffer, &count), ERROR_ACCESS_DENIED);
+  const IoCode failure = OsRead(Os(pipe.Write), buffer, sizeof buffer, &count);
+  EXPECT_EQ(failure.Code, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(failure.Message, IoMessage::FileAccessDenied);
   EXPECT_EQ(count, 0u);
 }
 
@@ -104,7 +106,7 @@ TEST(Win32Seam, WritesBytesAsTheyAreAndFailsWithoutAReader) {
   Pipe pipe;
   const std::string bytes = "Tisk matice\r\n\x1a";
   std::size_t count = 0;
-  ASSERT_EQ(OsWrite(Os(pipe.Write), bytes.data(), bytes.size(), &count), 0);
+  ASSERT_EQ(OsWrite(Os(pipe.Write), bytes.data(), bytes.size(), &count).Code, 0);
   EXPECT_EQ(count, bytes.size());
   char buffer[64];
   DWORD read = 0;
@@ -114,7 +116,10 @@ TEST(Win32Seam, WritesBytesAsTheyAreAndFailsWithoutAReader) {
   Pipe::Close(pipe.Read);
   count = 99;
   // The code differs between Windows versions and Wine; that there is one is what counts.
-  EXPECT_NE(OsWrite(Os(pipe.Write), bytes.data(), bytes.size(), &count), 0);
+  const IoCode failure = OsWrite(Os(pipe.Write), bytes.data(), bytes.size(), &count);
+  EXPECT_NE(failure.Code, 0);
+  // Codes 109 and 232 on Windows; no message of the program's own table means either.
+  EXPECT_EQ(failure.Message, IoMessage::Numbered);
   EXPECT_EQ(count, 0u);
 }
 

@@ -26,7 +26,7 @@ TEST(Output, AConsoleGetsOneWritePerStatement) {
   WriteLineBreak();
   WriteText(u"ab");
   EXPECT_EQ(Os.Writes, (std::vector<std::string>{"Tisk matice\r\n", "  *", "   ", "\r\n", "ab"}));
-  EXPECT_EQ(IoResult(), 0);
+  EXPECT_EQ(IoResult().Code, 0);
 }
 
 TEST(Output, BufferedOutputLeavesOnlyWhenFlushed) {
@@ -56,12 +56,12 @@ TEST(Output, AFieldHoldsWidthLessOneBlanksWhateverTheCharacterBecomes) {
 TEST(Output, UnusableOutputStores105AndWritesNothing) {
   Start(OsKindUnusable);
   WriteText(u"x");
-  EXPECT_EQ(IoResult(), 105);
+  EXPECT_EQ(IoResult().Code, 105);
   WriteCharInField(u'*', 3);
-  EXPECT_EQ(IoResult(), 105);
+  EXPECT_EQ(IoResult().Code, 105);
   WriteLineBreak();
   FlushOutput();
-  EXPECT_EQ(IoResult(), 105);
+  EXPECT_EQ(IoResult().Code, 105);
   EXPECT_TRUE(Os.Writes.empty());
 }
 
@@ -71,10 +71,10 @@ TEST(Output, AFailedWriteStoresTheCodeAndDropsTheStatement) {
   Os.FailWriteCode = 28;
   WriteText(u"one");
   WriteText(u"two");
-  EXPECT_EQ(IoResult(), 28);
+  EXPECT_EQ(IoResult().Code, 28);
   WriteText(u"three");  // writes do not look at the I/O result before they work
   EXPECT_EQ(fake_os::Output(), "onethree");
-  EXPECT_EQ(IoResult(), 0);
+  EXPECT_EQ(IoResult().Code, 0);
 }
 
 TEST(Output, ShortWritesAreFinished) {
@@ -83,7 +83,7 @@ TEST(Output, ShortWritesAreFinished) {
   WriteText(u"abcdef");
   FlushOutput();
   EXPECT_EQ(Os.Writes, (std::vector<std::string>{"a", "bcdef"}));
-  EXPECT_EQ(IoResult(), 0);
+  EXPECT_EQ(IoResult().Code, 0);
 }
 
 TEST(Output, AFullBufferIsWrittenOutMidStatement) {
@@ -100,7 +100,7 @@ TEST(Output, AFullBufferIsWrittenOutMidStatement) {
   Os.FailWriteAt = 1;
   Os.FailWriteCode = 27;
   WriteText(big);
-  EXPECT_EQ(IoResult(), 27);
+  EXPECT_EQ(IoResult().Code, 27);
   FlushOutput();
   EXPECT_EQ(fake_os::Output(), "");
 }
@@ -123,7 +123,7 @@ TEST(Output, FieldsThatFillTheBufferWriteItOutAtThatStatement) {
         for (std::size_t k = 1; k <= filling + 1; ++k) {
           WriteCharInField(u'*', width);
           EXPECT_EQ(Os.Writes.size(), k < filling ? 0u : 1u) << "after field " << k;
-          EXPECT_EQ(IoResult(), fail && k == filling ? 29 : 0) << "after field " << k;
+          EXPECT_EQ(IoResult().Code, fail && k == filling ? 29 : 0) << "after field " << k;
         }
         ASSERT_EQ(Os.Writes.size(), 1u);
         if (!fail) {

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what a fresh machine lacks, builds everything and runs every test: the native
-# build, the Windows build under Wine, the benchmark's build, the tests again under ASan and
-# UBSan, and a minute of fuzzing.
+# build, the Windows build under Wine, the packages as a user meets them, the benchmark's build,
+# the tests again under ASan and UBSan, and a minute of fuzzing.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -33,6 +33,9 @@ ctest --preset windows </dev/null
 
 # The end-to-end tests once more, against the Windows executable under Wine.
 ctest --preset windows-e2e </dev/null
+
+# The packages: built twice and compared, linted, installed, run, removed; the zip under Wine.
+./tools/test-packages.sh </dev/null
 
 # The benchmark is only built here, so that it keeps compiling; tools/bench.sh runs it.
 cmake --preset bench </dev/null

@@ -5,7 +5,7 @@
 
 void ConsoleStartUp() {
   OsStartUp();
-  InOutRes = 0;
+  InOutRes = IoCode{};
   InputStartUp();
   OutputStartUp();
 }

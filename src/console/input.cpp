@@ -15,7 +15,6 @@ namespace {
 constexpr int EndOfInput = -1;
 constexpr int CtrlZ = 26;
 constexpr std::size_t TokenLimit = 32;
-constexpr int InvalidNumericInput = 106;
 constexpr std::size_t InputCapacity = 4096;
 
 OsHandle InputHandle = 0;
@@ -31,8 +30,9 @@ int RefillInput() {
     return EndOfInput;
   }
   std::size_t count = 0;
-  if (const int code = OsRead(InputHandle, InputBuffer, InputCapacity, &count); code != 0) {
-    InOutRes = code;
+  if (const IoCode failure = OsRead(InputHandle, InputBuffer, InputCapacity, &count);
+      failure.Code != 0) {
+    InOutRes = failure;
     return EndOfInput;
   }
   if (count == 0) {

@@ -3,16 +3,16 @@
 
 #include "console/os.h"
 
-int InOutRes = 0;
+IoCode InOutRes;
 
-int IoResult() {
-  const int code = InOutRes;
-  InOutRes = 0;
-  return code;
+IoCode IoResult() {
+  const IoCode result = InOutRes;
+  InOutRes = IoCode{};
+  return result;
 }
 
 // Not inlined, so that the return address is the place of the failed check.
-[[gnu::noinline]] void RaiseInOutError(int code) {
+[[gnu::noinline]] void RaiseInOutError(IoCode failure) {
   const auto position = static_cast<std::uint32_t>(OsCodeOffset(__builtin_return_address(0)));
-  throw EInOutError{code, position};
+  throw EInOutError{failure, position};
 }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/io_result.h"
+
 // A standard handle: a file descriptor on POSIX, a HANDLE on Windows.
 using OsHandle = std::intptr_t;
 
@@ -18,8 +20,9 @@ enum OsFileKind { OsKindUnusable, OsKindConsole, OsKindBuffered };
 
 enum OsCodePage { OsAnsiCodePage, OsOemCodePage };
 
-// Every operation that can fail returns 0 or the system's own error code, taken right after
-// the failing call.
+// Every operation that can fail returns code 0, or the system's own error code, taken right after
+// the failing call, with the message that the code means on this system (the three system
+// messages only where the code means them; "I/O error" and the code otherwise).
 
 // Once, before anything is read or written.
 void OsStartUp();
@@ -29,10 +32,10 @@ OsFileKind OsGetFileKind(OsHandle handle);
 
 // One read of at most `capacity` bytes. `*count` is 0 at the end of input; a pipe whose
 // writer has gone is the end of input too, not a failure.
-int OsRead(OsHandle handle, char* buffer, std::size_t capacity, std::size_t* count);
+IoCode OsRead(OsHandle handle, char* buffer, std::size_t capacity, std::size_t* count);
 
 // One write; on success `*count` is from 1 to `length` (a write that takes no bytes fails).
-int OsWrite(OsHandle handle, const char* bytes, std::size_t length, std::size_t* count);
+IoCode OsWrite(OsHandle handle, const char* bytes, std::size_t length, std::size_t* count);
 
 // Converts text to bytes in a code page; returns the number of bytes written, at most
 // `capacity`. A character is written whole or not at all.

@@ -1,10 +1,13 @@
 // The OS seam on POSIX: descriptors 0, 1 and 2; UTF-8 stands for both code pages.
+#include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <cstring>
+#include <string_view>
 
 #include "console/os.h"
 
@@ -14,20 +17,72 @@ namespace {
 
 constexpr char16_t Replacement = 0xFFFD;
 
+// A byte that is not part of valid UTF-8 becomes the lone surrogate U+DC80 to U+DCFF, and back
+// again on output, so a name in another encoding keeps its bytes as they are.
+constexpr char16_t EscapeBase = 0xDC00;
+
 int Descriptor(OsHandle handle) {
   return static_cast<int>(handle);
 }
 
-// Decodes one UTF-8 sequence at `p`; returns the code point (the replacement character for a
-// malformed sequence) and advances `p` past what it used.
-char32_t DecodeUtf8(const unsigned char*& p, const unsigned char* end) {
-  const unsigned char lead = *p++;
-  if (lead < 0x80) {
-    return lead;
+// The system's code for a failed call, with the message it means here.
+IoCode Failure(int code) {
+  switch (code) {
+    case ENOENT:
+      return {code, IoMessage::FileNotFound};
+    case EMFILE:
+      return {code, IoMessage::TooManyOpenFiles};
+    case EACCES:
+      return {code, IoMessage::FileAccessDenied};
+    default:
+      return {code, IoMessage::Numbered};
   }
+}
+
+// Waits until a descriptor that the parent may have made non-blocking is ready for `events`.
+// The descriptor's flags are shared with whoever else holds it, so they are never changed.
+int WaitUntilReady(int fd, short events) {
+  pollfd ready{fd, events, 0};
+  int n = 0;
+  do {
+    n = poll(&ready, 1, -1);
+  } while (n < 0 && errno == EINTR);
+  return n < 0 ? errno : 0;
+}
+
+// Runs one read or write, again after a signal and again when the descriptor is ready after it
+// would have blocked. Returns what the call returned; errno tells a failure.
+template <typename Call>
+ssize_t Transfer(int fd, short events, Call call) {
+  for (;;) {
+    const ssize_t n = call();
+    if (n >= 0) {
+      return n;
+    }
+    if (errno == EINTR) {
+      continue;
+    }
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      return n;
+    }
+    if (const int code = WaitUntilReady(fd, events); code != 0) {
+      errno = code;
+      return -1;
+    }
+  }
+}
+
+// Decodes one UTF-8 sequence at `p`; returns the code point, or -1 for a malformed sequence, and
+// advances `p` past what it used.
+long DecodeUtf8(const unsigned char*& p, const unsigned char* end) {
+  const unsigned char lead = *p;
   int more = 0;
   char32_t c = 0;
   char32_t least = 0;
+  if (lead < 0x80) {
+    ++p;
+    return lead;
+  }
   if (lead >= 0xC2 && lead <= 0xDF) {
     more = 1, c = lead & 0x1Fu, least = 0x80;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
@@ -35,28 +90,33 @@ char32_t DecodeUtf8(const unsigned char*& p, const unsigned char* end) {
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     more = 3, c = lead & 0x07u, least = 0x10000;
   } else {
-    return Replacement;
+    return -1;
   }
-  for (; more > 0; --more) {
-    if (p == end || (*p & 0xC0u) != 0x80) {
-      return Replacement;
+  const unsigned char* q = p + 1;
+  for (; more > 0; --more, ++q) {
+    if (q == end || (*q & 0xC0u) != 0x80) {
+      return -1;
     }
-    c = (c << 6) | (*p++ & 0x3Fu);
+    c = (c << 6) | (*q & 0x3Fu);
   }
   if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-    return Replacement;
+    return -1;
   }
-  return c;
+  p = q;
+  return static_cast<long>(c);
 }
 
-// Decodes UTF-8 into UTF-16 units; returns how many were written, at most `capacity`.
-std::size_t Utf8ToWide(const char* bytes, std::size_t length, char16_t* out, std::size_t capacity) {
-  auto p = reinterpret_cast<const unsigned char*>(bytes);
-  const auto end = p + length;
+// Decodes UTF-8 into UTF-16 units, escaping each byte of a malformed sequence; returns how many
+// units were written, at most `capacity`.
+std::size_t Utf8ToWide(std::string_view bytes, char16_t* out, std::size_t capacity) {
+  auto p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto end = p + bytes.size();
   std::size_t n = 0;
   while (p != end && n < capacity) {
-    const char32_t c = DecodeUtf8(p, end);
-    if (c < 0x10000) {
+    const long c = DecodeUtf8(p, end);
+    if (c < 0) {
+      out[n++] = static_cast<char16_t>(EscapeBase + *p++);
+    } else if (c < 0x10000) {
       out[n++] = static_cast<char16_t>(c);
     } else if (n + 2 <= capacity) {
       out[n++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
@@ -68,11 +128,30 @@ std::size_t Utf8ToWide(const char* bytes, std::size_t length, char16_t* out, std
   return n;
 }
 
+// The executable's path as the system links it, without the mark of a file deleted since it was
+// started; empty when it cannot be read (no /proc, say).
+std::string_view ExecutablePath(char (&path)[4096]) {
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) {
+    return {};
+  }
+  path[length] = '\0';
+  std::string_view link(path, static_cast<std::size_t>(length));
+  constexpr std::string_view Deleted = " (deleted)";
+  struct stat status;
+  if (link.ends_with(Deleted) && lstat(path, &status) != 0) {
+    link.remove_suffix(Deleted.size());
+  }
+  return link;
+}
+
 }  // namespace
 
 void OsStartUp() {
-  // A reader that has gone makes a write fail with EPIPE, to be reported like any failure.
+  // A reader that has gone, or a file that may grow no more, makes a write fail with EPIPE or
+  // EFBIG, to be reported like any failure, instead of ending the process by a signal.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 OsHandle OsGetStdHandle(OsStdStream stream) {
@@ -95,30 +174,30 @@ OsFileKind OsGetFileKind(OsHandle handle) {
   return S_ISCHR(status.st_mode) ? OsKindConsole : OsKindBuffered;
 }
 
-int OsRead(OsHandle handle, char* buffer, std::size_t capacity, std::size_t* count) {
-  ssize_t n = 0;
-  do {
-    n = read(Descriptor(handle), buffer, capacity);
-  } while (n < 0 && errno == EINTR);
+IoCode OsRead(OsHandle handle, char* buffer, std::size_t capacity, std::size_t* count) {
+  const int fd = Descriptor(handle);
+  const ssize_t n = Transfer(fd, POLLIN, [&] { return read(fd, buffer, capacity); });
   if (n < 0) {
     *count = 0;
-    return errno;
+    return Failure(errno);
   }
   *count = static_cast<std::size_t>(n);
-  return 0;
+  return {};
 }
 
-int OsWrite(OsHandle handle, const char* bytes, std::size_t length, std::size_t* count) {
-  ssize_t n = 0;
-  do {
-    n = write(Descriptor(handle), bytes, length);
-  } while (n < 0 && errno == EINTR);
-  if (n <= 0) {
-    *count = 0;
-    return n < 0 ? errno : EIO;
+IoCode OsWrite(OsHandle handle, const char* bytes, std::size_t length, std::size_t* count) {
+  const int fd = Descriptor(handle);
+  const ssize_t n = Transfer(fd, POLLOUT, [&] { return write(fd, bytes, length); });
+  *count = 0;
+  if (n < 0) {
+    return Failure(errno);
+  }
+  if (n == 0) {
+    // The system took nothing yet reported no error; retrying could loop forever.
+    return Failure(EIO);
   }
   *count = static_cast<std::size_t>(n);
-  return 0;
+  return {};
 }
 
 std::size_t OsWideToBytes(OsCodePage, const char16_t* text, std::size_t length, char* out,
@@ -126,9 +205,16 @@ std::size_t OsWideToBytes(OsCodePage, const char16_t* text, std::size_t length, 
   std::size_t n = 0;
   for (std::size_t i = 0; i < length; ++i) {
     char32_t c = text[i];
+    if (c >= EscapeBase + 0x80 && c <= EscapeBase + 0xFF) {
+      if (n == capacity) {
+        break;
+      }
+      out[n++] = static_cast<char>(c - EscapeBase);
+      continue;
+    }
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = Replacement;
     }
@@ -152,15 +238,13 @@ std::size_t OsWideToBytes(OsCodePage, const char16_t* text, std::size_t length, 
 
 std::size_t OsModuleFileName(char16_t* out, std::size_t capacity) {
   char path[4096];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-  if (length <= 0) {
-    return 0;
+  std::string_view name = ExecutablePath(path);
+  if (name.empty()) {
+    // The name the program was started by, as the C library keeps it.
+    name = program_invocation_short_name;
   }
-  std::size_t start = static_cast<std::size_t>(length);
-  while (start > 0 && path[start - 1] != '/') {
-    --start;
-  }
-  return Utf8ToWide(path + start, static_cast<std::size_t>(length) - start, out, capacity);
+  name.remove_prefix(name.find_last_of('/') + 1);
+  return Utf8ToWide(name, out, capacity);
 }
 
 std::uintptr_t OsCodeOffset(const void* address) {

@@ -47,6 +47,22 @@ int LongestFitting(int length, std::size_t capacity, Required required) {
   return fits;
 }
 
+// The system's code for a failed call, with the message it means here. Codes that happen to equal
+// the program's own (100, 101, 106) are the system's all the same, and keep their number.
+IoCode Failure(DWORD error) {
+  const auto code = static_cast<std::int32_t>(error);
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+      return {code, IoMessage::FileNotFound};
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return {code, IoMessage::TooManyOpenFiles};
+    case ERROR_ACCESS_DENIED:
+      return {code, IoMessage::FileAccessDenied};
+    default:
+      return {code, IoMessage::Numbered};
+  }
+}
+
 }  // namespace
 
 void OsStartUp() {
@@ -90,31 +106,31 @@ OsFileKind OsGetFileKind(OsHandle handle) {
   }
 }
 
-int OsRead(OsHandle handle, char* buffer, std::size_t capacity, std::size_t* count) {
+IoCode OsRead(OsHandle handle, char* buffer, std::size_t capacity, std::size_t* count) {
   DWORD read = 0;
   *count = 0;
   if (!ReadFile(Handle(handle), buffer, DwordLength(capacity), &read, nullptr)) {
-    const DWORD code = GetLastError();
+    const DWORD error = GetLastError();
     // The writer of a pipe has closed its end: all it wrote has been read.
-    return code == ERROR_BROKEN_PIPE ? 0 : static_cast<int>(code);
+    return error == ERROR_BROKEN_PIPE ? IoCode{} : Failure(error);
   }
   *count = read;
-  return 0;
+  return {};
 }
 
-int OsWrite(OsHandle handle, const char* bytes, std::size_t length, std::size_t* count) {
+IoCode OsWrite(OsHandle handle, const char* bytes, std::size_t length, std::size_t* count) {
   DWORD written = 0;
   *count = 0;
   if (!WriteFile(Handle(handle), bytes, DwordLength(length), &written, nullptr)) {
-    return static_cast<int>(GetLastError());
+    return Failure(GetLastError());
   }
   if (written == 0 && length != 0) {
     // The system took nothing yet reported no error; retrying could loop forever. The device
     // refused the write, which is what ERROR_WRITE_FAULT says.
-    return ERROR_WRITE_FAULT;
+    return Failure(ERROR_WRITE_FAULT);
   }
   *count = written;
-  return 0;
+  return {};
 }
 
 std::size_t OsWideToBytes(OsCodePage page, const char16_t* text, std::size_t length, char* out,

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int FileNotOpen = 105;
 // The widest field that a cell statement writes straight into the buffer.
 constexpr int DirectFieldLimit = 8;
 
@@ -19,17 +18,17 @@ OsFileKind OutputKind = OsKindUnusable;
 char OutputBuffer[OutputCapacity];
 std::size_t OutputLength = 0;
 
-// Writes all of `bytes`, finishing short writes; returns 0 or the failing write's code.
-int WriteAll(OsHandle handle, const char* bytes, std::size_t length) {
+// Writes all of `bytes`, finishing short writes; returns code 0 or the failing write's.
+IoCode WriteAll(OsHandle handle, const char* bytes, std::size_t length) {
   while (length > 0) {
     std::size_t count = 0;
-    if (const int code = OsWrite(handle, bytes, length, &count); code != 0) {
-      return code;
+    if (const IoCode failure = OsWrite(handle, bytes, length, &count); failure.Code != 0) {
+      return failure;
     }
     bytes += count;
     length -= count;
   }
-  return 0;
+  return {};
 }
 
 // Hands every buffered byte to the system. On failure the bytes are dropped and the I/O result
@@ -37,8 +36,8 @@ int WriteAll(OsHandle handle, const char* bytes, std::size_t length) {
 bool FlushBuffer() {
   const std::size_t length = OutputLength;
   OutputLength = 0;
-  if (const int code = WriteAll(OutputHandle, OutputBuffer, length); code != 0) {
-    InOutRes = code;
+  if (const IoCode failure = WriteAll(OutputHandle, OutputBuffer, length); failure.Code != 0) {
+    InOutRes = failure;
     return false;
   }
   return true;

@@ -9,7 +9,6 @@ std::int32_t GridSize = 0;
 
 namespace {
 
-constexpr int ReadBeyondEndOfFile = 100;
 constexpr std::int32_t LargestSize = 99;
 
 // Output still held is written out first; if that fails, its failure is reported instead.
@@ -34,13 +33,12 @@ void ReadSize(std::int32_t& size, std::u16string_view prompt) {
     CheckIo();
     if (!ReadInteger(size)) {
       // No answer can come any more; asking again would prompt forever.
-      const int code = IoResult();
-      RaiseInOutError(code != 0 ? code : ReadBeyondEndOfFile);
+      const IoCode failure = IoResult();
+      RaiseInOutError(failure.Code != 0 ? failure : ReadBeyondEndOfFile);
     }
     DiscardLine();
     // Queried in every attempt, so that a code left by the input never reaches the next check.
-    const int code = IoResult();
-    if (code == 0 && size >= 1 && size <= LargestSize) {
+    if (IoResult().Code == 0 && size >= 1 && size <= LargestSize) {
       return;
     }
   }

@@ -16,8 +16,8 @@ void ReadSize(std::int32_t& size, std::u16string_view prompt);
 // The whole run, from start-up to the exit status.
 [[noreturn]] void RunProgram();
 
-// The message that the failure report gives for an I/O code; returns its length.
-std::size_t IoErrorMessage(std::int32_t code, char16_t* out, std::size_t capacity);
+// The message that the failure report gives for a failure; returns its length.
+std::size_t IoErrorMessage(IoCode failure, char16_t* out, std::size_t capacity);
 
 // Composes the failure report (without the empty line that follows it); returns its length.
 std::size_t ComposeFailureReport(const EInOutError& error, char16_t* out, std::size_t capacity);

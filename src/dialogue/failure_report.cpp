@@ -17,23 +17,24 @@ void Append(char16_t* out, std::size_t capacity, std::size_t& length,
   length += take;
 }
 
-std::string_view KnownMessage(std::int32_t code) {
-  switch (code) {
-    case 2:
+std::string_view OwnMessage(IoMessage message) {
+  switch (message) {
+    case IoMessage::FileNotFound:
       return "File not found";
-    case 4:
+    case IoMessage::TooManyOpenFiles:
       return "Too many open files";
-    case 5:
+    case IoMessage::FileAccessDenied:
       return "File access denied";
-    case 100:
+    case IoMessage::ReadBeyondEndOfFile:
       return "Read beyond end of file";
-    case 101:
+    case IoMessage::DiskFull:
       return "Disk full";
-    case 106:
+    case IoMessage::InvalidNumericInput:
       return "Invalid numeric input";
-    default:
-      return {};
+    case IoMessage::Numbered:
+      break;
   }
+  return {};
 }
 
 // The position as exactly eight upper-case hexadecimal digits.
@@ -49,13 +50,13 @@ std::string_view PositionDigits(std::uint32_t position, char (&digits)[8]) {
 
 }  // namespace
 
-std::size_t IoErrorMessage(std::int32_t code, char16_t* out, std::size_t capacity) {
+std::size_t IoErrorMessage(IoCode failure, char16_t* out, std::size_t capacity) {
   std::size_t length = 0;
-  if (const std::string_view known = KnownMessage(code); !known.empty()) {
-    Append(out, capacity, length, known);
+  if (const std::string_view own = OwnMessage(failure.Message); !own.empty()) {
+    Append(out, capacity, length, own);
   } else {
     char digits[11];
-    const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), code);
+    const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), failure.Code);
     Append(out, capacity, length, std::string_view("I/O error "));
     Append(out, capacity, length, std::string_view(digits, end));
   }
@@ -72,7 +73,8 @@ std::size_t ComposeFailureReport(const EInOutError& error, char16_t* out, std::s
   Append(out, capacity, length, PositionDigits(error.Position, digits));
   Append(out, capacity, length, std::string_view(".\r\n"));
   char16_t message[40];
-  const std::u16string_view text(message, IoErrorMessage(error.Code, message, std::size(message)));
+  const std::u16string_view text(message,
+                                 IoErrorMessage(error.Failure, message, std::size(message)));
   Append(out, capacity, length, text);
   if (!text.empty() && text.back() != u'.') {
     Append(out, capacity, length, std::string_view("."));

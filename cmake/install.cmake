@@ -1,0 +1,89 @@
+# What `cmake --install` puts where, and the packages CPack makes of it. On Linux: the program in
+# bin, its manual page in man1, and README, copyright, changelog and the notices of what is
+# linked into the program in the doc folder (GNUInstallDirs). On Windows: one flat folder with
+# the program, README, LICENSE and the notices, as in the zip.
+include(GNUInstallDirs)
+
+set(STARMATRIX_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
+set(STARMATRIX_GENERATED_DIR ${PROJECT_BINARY_DIR}/packaging)
+
+# Folders the install creates are 0755 whatever the umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# The changelog's top entry is the release being made: its version must be the project's, and
+# its date dates the manual page.
+set(changelog ${STARMATRIX_PACKAGING_DIR}/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
+file(STRINGS ${changelog} changelog_top LIMIT_COUNT 1)
+if(NOT changelog_top MATCHES "^${PROJECT_NAME} \\(([^)]+)\\) ")
+  message(FATAL_ERROR "${changelog}: the first line is not a changelog entry's heading")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "${changelog}: the top entry is version ${CMAKE_MATCH_1}, "
+                      "but the project is version ${PROJECT_VERSION}")
+endif()
+file(STRINGS ${changelog} changelog_trailer REGEX "^ -- " LIMIT_COUNT 1)
+if(NOT changelog_trailer MATCHES
+   ">  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "${changelog}: the top entry's trailer line has no date")
+endif()
+set(months January February March April May June July August September October November
+           December)
+set(release_day ${CMAKE_MATCH_1})
+set(release_year ${CMAKE_MATCH_3})
+foreach(month IN LISTS months)
+  string(SUBSTRING ${month} 0 3 abbreviation)
+  if(abbreviation STREQUAL CMAKE_MATCH_2)
+    set(release_month ${month})
+  endif()
+endforeach()
+math(EXPR release_day "${release_day}")
+set(STARMATRIX_RELEASE_DATE "${release_month} ${release_day}, ${release_year}")
+
+if(WIN32)
+  # The version resource: version and description in the executable's file properties. windres
+  # takes none of the compiler's options, so the rule leaves them out.
+  enable_language(RC)
+  set(CMAKE_RC_COMPILE_OBJECT "<CMAKE_RC_COMPILER> -O coff <DEFINES> <INCLUDES> <SOURCE> <OBJECT>")
+  configure_file(${STARMATRIX_PACKAGING_DIR}/starmatrix.rc.in
+                 ${STARMATRIX_GENERATED_DIR}/starmatrix.rc @ONLY)
+  target_sources(starmatrix PRIVATE ${STARMATRIX_GENERATED_DIR}/starmatrix.rc)
+
+  install(TARGETS starmatrix RUNTIME DESTINATION .)
+  install(FILES README.md LICENSE THIRD-PARTY-NOTICES DESTINATION .)
+else()
+  # The manual page and the changelog, compressed as Debian has them: gzip -9n leaves out the
+  # name and the time, so the same text gives the same bytes.
+  configure_file(${STARMATRIX_PACKAGING_DIR}/starmatrix.1.in
+                 ${STARMATRIX_GENERATED_DIR}/starmatrix.1 @ONLY)
+  configure_file(${changelog} ${STARMATRIX_GENERATED_DIR}/changelog COPYONLY)
+  add_custom_command(
+    OUTPUT ${STARMATRIX_GENERATED_DIR}/starmatrix.1.gz ${STARMATRIX_GENERATED_DIR}/changelog.gz
+    COMMAND gzip -9nkf starmatrix.1 changelog
+    DEPENDS ${STARMATRIX_GENERATED_DIR}/starmatrix.1 ${STARMATRIX_GENERATED_DIR}/changelog
+    WORKING_DIRECTORY ${STARMATRIX_GENERATED_DIR}
+    VERBATIM)
+  add_custom_target(starmatrix_docs ALL
+    DEPENDS ${STARMATRIX_GENERATED_DIR}/starmatrix.1.gz ${STARMATRIX_GENERATED_DIR}/changelog.gz)
+
+  install(TARGETS starmatrix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # A stripping install also drops the .comment section and the section named .note, as
+  # Debian's tools do; the named notes (.note.ABI-tag, .note.gnu.build-id) stay.
+  set(installed_program "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}")
+  string(APPEND installed_program "/$<TARGET_FILE_NAME:starmatrix>")
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(
+        COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                \"${installed_program}\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+  install(FILES ${STARMATRIX_GENERATED_DIR}/starmatrix.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES README.md THIRD-PARTY-NOTICES ${STARMATRIX_PACKAGING_DIR}/copyright
+                ${STARMATRIX_GENERATED_DIR}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/packaging.cmake)

@@ -1,0 +1,43 @@
+# The packages `cpack` makes in the build folder: a Debian package and a tarball on Linux, a zip
+# on Windows. tools/package.sh makes them reproducibly, with SOURCE_DATE_EPOCH, TZ=UTC and
+# umask 022.
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_VENDOR "starmatrix developers")
+set(CPACK_PACKAGE_CONTACT "starmatrix developers <starmatrix@example.org>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
+# Lines of at most 80 characters, as Debian's package descriptions have them.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "starmatrix asks for the size of a square matrix, accepts an odd whole number"
+  "from 1 to 99, draws a star of asterisks into the matrix (both diagonals, the"
+  "middle row and the middle column) and prints it under a heading, with CR LF"
+  "line breaks on every platform. The dialogue is in Czech, without diacritics."
+  "It reads its answers from standard input, so it can be driven by a pipe or a"
+  "file as well as from the keyboard.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
+# Runs on the staged files before each package is made (see the script).
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack-stage.cmake)
+set(CPACK_STARMATRIX_LINTIAN_OVERRIDES ${STARMATRIX_PACKAGING_DIR}/lintian-overrides)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
+else()
+  set(CPACK_GENERATOR DEB TGZ)
+  string(TOLOWER "${PROJECT_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}"
+         CPACK_PACKAGE_FILE_NAME)
+
+  # A native Debian package: the version has no Debian revision, and the changelog is
+  # changelog.gz.
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # The program is linked statically, so it depends on no other package.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+endif()
+
+include(CPack)
