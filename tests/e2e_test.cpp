@@ -75,7 +75,8 @@ bool SkipUnlessPlainProgram() {
 #ifdef STARMATRIX_PROGRAM_SANITIZED
   return true;
 #else
-  return SkipUnlessNative();
+  // A cross build's command starts the emulator before the program.
+  return SkipUnlessNative() || ProgramCommand().size() > 1;
 #endif
 }
 
