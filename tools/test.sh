@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what a fresh machine lacks, builds everything and runs every test: the native
 # build, the Windows build under Wine, the packages as a user meets them, the benchmark's build,
-# the tests again under ASan and UBSan, and a minute of fuzzing.
+# the tests again under ASan and UBSan, a minute of fuzzing, and the cross builds (see
+# tools/test-cross.sh).
 set -eu
 cd "$(dirname "$0")/.."
 
