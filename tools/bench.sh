@@ -15,6 +15,10 @@ cmake --preset bench </dev/null >/dev/null
 cmake --build --preset bench -j2 </dev/null >/dev/null
 dir=build/bench
 cc -O2 -static -o "$dir/floor" bench/floor.c
+# Both programs freshly copied, so that the page cache holds them alike: the pages that a run maps
+# around the ones it touches count in its resident memory.
+mkdir -p "$dir/run"
+cp "$dir/starmatrix" "$dir/floor" "$dir/run/"
 printf '99\n' >"$dir/in99"
 printf '99\n\n' >"$dir/in99wait"
 
@@ -38,17 +42,23 @@ cpu_ms() {
   sed -n 's/^\([0-9.]*\),msec,task-clock.*/\1/p' "$dir/perf.tmp"
 }
 
-set -- $(measure "$dir/starmatrix" "$dir/in99")
+set -- $(measure "$dir/run/starmatrix" "$dir/in99")
 prog_ir=$1 prog_kb=$2 prog_reads=$3 prog_writes=$4
-set -- $(measure "$dir/floor" "$dir/in99")
+set -- $(measure "$dir/run/floor" "$dir/in99")
 floor_ir=$1 floor_kb=$2 floor_reads=$3 floor_writes=$4
 cmp -s "$dir/starmatrix.out" "$dir/floor.out" || { echo "the floor's output differs" >&2; exit 1; }
 
-# Pairs of runs, the two programs in turn, so that the machine's drift touches both alike.
+# Pairs of runs, the two programs in turn, so that the machine's drift touches both alike; which
+# goes first alternates, since a run goes a little faster straight after another.
 : >"$dir/pairs.tmp"
 i=0
 while [ $i -lt "$pairs" ]; do
-  echo "$(cpu_ms "$dir/starmatrix") $(cpu_ms "$dir/floor")" >>"$dir/pairs.tmp"
+  if [ $((i % 2)) -eq 0 ]; then
+    prog=$(cpu_ms "$dir/run/starmatrix") floor=$(cpu_ms "$dir/run/floor")
+  else
+    floor=$(cpu_ms "$dir/run/floor") prog=$(cpu_ms "$dir/run/starmatrix")
+  fi
+  echo "$prog $floor" >>"$dir/pairs.tmp"
   i=$((i + 1))
 done
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
@@ -85,7 +95,8 @@ printf '%-34s %-12s %-18s %s\n' target measured wanted verdict
 check "CPU time / floor, median of pairs" "$cpu_ratio" "<= 1.10" \
   "$(verdict "$(le "$cpu_ratio" 1.10 && echo y)")"
 check "peak memory / floor" "$kb_ratio" "<= 1.2" "$(verdict "$(le "$kb_ratio" 1.2 && echo y)")"
-check "instructions" "$prog_ir" "<= 400000" "$(verdict "$(le "$prog_ir" 400000 && echo y)")"
+# About 250,000, with room for a compiler's or C library's drift.
+check "instructions" "$prog_ir" "<= 255000" "$(verdict "$(le "$prog_ir" 255000 && echo y)")"
 check "writes, redirected" "$prog_writes" "2" "$(verdict "$([ "$prog_writes" = 2 ] && echo y)")"
 check "reads, redirected" "$prog_reads" "<= 2" "$(verdict "$([ "$prog_reads" -le 2 ] && echo y)")"
 if [ "$tty_writes" != skipped ]; then

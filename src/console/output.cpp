@@ -10,9 +10,6 @@
 
 namespace {
 
-// The widest field that a cell statement writes straight into the buffer.
-constexpr int DirectFieldLimit = 8;
-
 OsHandle OutputHandle = 0;
 OsFileKind OutputKind = OsKindUnusable;
 char OutputBuffer[OutputCapacity];
@@ -137,16 +134,14 @@ void WriteLineBreak() {
 }
 
 void WriteCharInField(char16_t c, int width) {
-  // The printout's every cell: an ASCII character in a narrow field, into a buffer with room to
-  // spare, goes straight in. The blanks for any width up to the limit are one fixed-size copy; the
-  // bytes past the field are not output and the next statement writes over them. Every other case,
-  // a cell that would fill the buffer among them, takes the general form.
-  if (OutputKind == OsKindBuffered && c < 0x80 && width >= 1 && width <= DirectFieldLimit &&
-      DirectFieldLimit < OutputCapacity - OutputLength) {
+  // The printout's every cell: an ASCII character into a buffer with room to spare goes straight
+  // in. A cell that would fill the buffer takes the general form, which writes the buffer out.
+  if (OutputKind == OsKindBuffered && c < 0x80 && width >= 1 &&
+      static_cast<std::size_t>(width) < OutputCapacity - OutputLength) {
     char* field = OutputBuffer + OutputLength;
-    std::memcpy(field, "        ", DirectFieldLimit);
-    field[width - 1] = static_cast<char>(c);
     OutputLength += static_cast<std::size_t>(width);
+    std::fill_n(field, width - 1, ' ');
+    field[width - 1] = static_cast<char>(c);
     return;
   }
   WriteCharInFieldStatement(c, width);
