@@ -1,6 +1,7 @@
 // End-to-end runs of the built program: exact standard-input bytes in, exact standard-output
 // bytes, standard error and exit status out. STARMATRIX_PROGRAM names another command to run
-// instead (words split on blanks), such as the Windows build under an emulator.
+// instead (words split on blanks), such as the Windows build under an emulator. A cross build
+// starts its program through the emulator that runs these tests, STARMATRIX_PROGRAM_EMULATOR.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -26,13 +28,19 @@
 
 namespace {
 
+#ifndef STARMATRIX_PROGRAM_EMULATOR
+#define STARMATRIX_PROGRAM_EMULATOR ""
+#endif
+// This build's program, started through the emulator in a cross build.
+constexpr const char* OwnProgram = STARMATRIX_PROGRAM_EMULATOR " " STARMATRIX_PROGRAM_PATH;
+
 using Clock = std::chrono::steady_clock;
 constexpr auto RunLimit = std::chrono::seconds(20);
 
 std::vector<std::string> ProgramCommand() {
   std::vector<std::string> words;
   const char* custom = std::getenv("STARMATRIX_PROGRAM");
-  std::istringstream in(custom != nullptr && *custom != '\0' ? custom : STARMATRIX_PROGRAM_PATH);
+  std::istringstream in(custom != nullptr && *custom != '\0' ? custom : OwnProgram);
   for (std::string word; in >> word;) {
     words.push_back(word);
   }
@@ -67,7 +75,8 @@ bool SkipUnlessPlainProgram() {
 #ifdef STARMATRIX_PROGRAM_SANITIZED
   return true;
 #else
-  return SkipUnlessNative();
+  // A cross build's command starts the emulator before the program.
+  return SkipUnlessNative() || ProgramCommand().size() > 1;
 #endif
 }
 
@@ -658,6 +667,44 @@ TEST(EndToEnd, OnATerminalHandsOverEveryWriteStatementOnItsOwn) {
   EXPECT_EQ(writes[1], "\"Tisk matice\\r\\n\"");
   EXPECT_EQ(writes[2], "\"  *\"");
   EXPECT_EQ(writes[5], "\"\\r\\n\"");
+}
+
+// The class, byte order and machine from the ELF header of `path`.
+std::string ElfMachine(const std::string& path) {
+  char header[20] = {};
+  std::ifstream(path, std::ios::binary).read(header, sizeof header);
+  return std::string(header, 6) + std::string(header + 18, 2);
+}
+
+// The process started is the command's first word (in a cross build the emulator, which runs
+// these tests too), and the program it runs is built for the machine of this test binary: the
+// runs above were of this build's program, emulated where this binary is.
+TEST(EndToEnd, StartsTheProgramBuiltForThisMachineThroughTheCommand) {
+  const std::vector<std::string> command = ProgramCommand();
+  if (!NativeCodes() || command.front().find('/') == std::string::npos) {
+    GTEST_SKIP() << "the command names no ELF program by its path";
+  }
+  const std::string self = ElfMachine("/proc/self/exe");
+  ASSERT_EQ(self.substr(0, 4), "\177ELF");
+  EXPECT_EQ(ElfMachine(command.back()), self) << command.back() << " is built for another machine";
+
+  const Terminal t = OpenTerminal();
+  PipeEnds err = MakePipe();
+  const pid_t pid = StartOnTerminal(t, command, err.Write.Get());
+  ChildGuard child(pid);
+  err.Write.Reset();
+  std::string seen;
+  ASSERT_TRUE(ReadUntil(t.Master.Get(), seen, Prompt)) << seen;
+  char started[PATH_MAX] = {};
+  const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+  ASSERT_GT(readlink(link.c_str(), started, sizeof started - 1), 0);
+  char* first = realpath(command.front().c_str(), nullptr);
+  ASSERT_NE(first, nullptr) << command.front();
+  EXPECT_STREQ(started, first);
+  std::free(first);
+  ASSERT_EQ(write(t.Master.Get(), "1\n\n", 3), 3);
+  const int status = child.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what a fresh machine lacks, builds everything and runs every test: the native
 # build, the Windows build under Wine, the packages as a user meets them, the benchmark's build,
-# the tests again under ASan and UBSan, and a minute of fuzzing.
+# the tests again under ASan and UBSan, a minute of fuzzing, and the cross builds (see
+# tools/test-cross.sh).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -51,3 +52,6 @@ cmake --build --preset fuzz -j2 </dev/null
 mkdir -p build/fuzz/corpus
 build/fuzz/fuzz/starmatrix_fuzzer -max_total_time=60 -print_final_stats=1 \
   build/fuzz/corpus fuzz/corpus </dev/null
+
+# The cross builds: Linux aarch64, s390x and i686 tested under qemu-user-static, Windows i686 built.
+./tools/test-cross.sh </dev/null
