@@ -28,6 +28,20 @@ else()
   string(TOLOWER "${PROJECT_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}"
          CPACK_PACKAGE_FILE_NAME)
 
+  # Debian's name for the machine the program is built for, which may not be the one that builds
+  # it; on a machine of another kind, building for itself, CPack asks dpkg.
+  set(debian_architectures x86_64=amd64 aarch64=arm64 s390x=s390x i686=i386)
+  foreach(pair IN LISTS debian_architectures)
+    string(REPLACE "=" ";" pair ${pair})
+    list(GET pair 0 processor)
+    if(processor STREQUAL CMAKE_SYSTEM_PROCESSOR)
+      list(GET pair 1 CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+    endif()
+  endforeach()
+  if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE AND CMAKE_CROSSCOMPILING)
+    message(FATAL_ERROR "No Debian architecture is known for ${CMAKE_SYSTEM_PROCESSOR}")
+  endif()
+
   # A native Debian package: the version has no Debian revision, and the changelog is
   # changelog.gz.
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,11 +1,12 @@
 #!/bin/sh
 # Builds the release packages, reproducibly:
 #   tools/package.sh [FOLDER]    (FOLDER defaults to build/package)
-# FOLDER/linux and FOLDER/windows are the release builds, without tests; the packages are
-# copied to FOLDER: starmatrix_VERSION_amd64.deb, starmatrix-VERSION-linux-x86_64.tar.gz and
-# starmatrix-VERSION-win64.zip. The same sources give the same bytes in any folder: every time
-# stamp is SOURCE_DATE_EPOCH (the last commit's time, or the top changelog entry's date
-# without git), in UTC, and every file's mode follows from umask 022.
+# The packages are copied to FOLDER: for each Linux machine (x86-64, aarch64, s390x, i686) a
+# Debian package, starmatrix_VERSION_ARCH.deb, and a tarball,
+# starmatrix-VERSION-linux-MACHINE.tar.gz; for Windows starmatrix-VERSION-win64.zip. The same
+# sources give the same bytes in any folder: every time stamp is SOURCE_DATE_EPOCH (the last
+# commit's time, or the top changelog entry's date without git), in UTC, and every file's mode
+# follows from umask 022.
 # Build messages go to standard error; standard output gets the packages' paths.
 set -eu
 cd "$(dirname "$0")/.."
@@ -24,18 +25,25 @@ export TZ=UTC LC_ALL=C
 umask 022
 
 mkdir -p "$out"
+# One release build per target, without tests: FOLDER/linux for this machine, FOLDER/linux-MACHINE
+# for the other Linux machines, FOLDER/windows.
+build() {
+  folder=$1
+  shift
+  cmake -S . -B "$out/$folder" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DSTARMATRIX_WERROR=ON "$@"
+  cmake --build "$out/$folder" -j2
+  (cd "$out/$folder" && cpack)
+}
 {
-  cmake -S . -B "$out/linux" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSTARMATRIX_WERROR=ON
-  cmake --build "$out/linux" -j2
-  (cd "$out/linux" && cpack)
-
-  cmake -S . -B "$out/windows" --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-    -DBUILD_TESTING=OFF -DSTARMATRIX_WERROR=ON
-  cmake --build "$out/windows" -j2
-  (cd "$out/windows" && cpack)
+  build linux
+  for machine in aarch64 s390x i686; do
+    build "linux-$machine" --toolchain "cmake/linux-$machine.cmake"
+  done
+  build windows --toolchain cmake/mingw-w64.cmake
 } </dev/null >&2
 
-for package in "$out"/linux/*.deb "$out"/linux/*.tar.gz "$out"/windows/*.zip; do
+for package in "$out"/linux*/*.deb "$out"/linux*/*.tar.gz "$out"/windows/*.zip; do
   cp "$package" "$out/"
   echo "$out/$(basename "$package")"
 done

@@ -41,36 +41,72 @@ tools/package.sh "$b" >/dev/null
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$a/linux/CMakeCache.txt")
 description=$(sed -n 's/^CMAKE_PROJECT_DESCRIPTION:STATIC=//p' "$a/linux/CMakeCache.txt")
 deb=starmatrix_${version}_amd64.deb
-tgz=starmatrix-$version-linux-x86_64.tar.gz
 zip=starmatrix-$version-win64.zip
-for file in "$deb" "$tgz" "$zip" linux/starmatrix windows/starmatrix.exe; do
+for file in "$zip" linux/starmatrix windows/starmatrix.exe; do
   [ -f "$a/$file" ] || fail "$file was not built"
+done
+for file in $(cd "$a" && ls ./*.deb ./*.tar.gz ./*.zip linux/starmatrix windows/starmatrix.exe); do
   sum_a=$(sha256sum <"$a/$file")
   sum_b=$(sha256sum <"$b/$file")
   [ "$sum_a" = "$sum_b" ] || fail "$file differs between two builds"
   echo "reproducible: $file ${sum_a%% *}"
 done
 
+row1='  *     *     *\r\n'
+row2='     *  *  *   \r\n'
+row3='  *  *  *  *  *\r\n'
+printf "Zadej rozmer matice: Tisk matice\r\n$row1$row2$row3$row2$row1" >"$a/expected.out"
+
 # Package metadata: root owns everything, files are 0644 or 0755, folders 0755.
 modes_ok() {
   awk '$2 != "root/root" || $1 !~ /^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x)$/ { bad = 1; print }
        END { exit bad }'
 }
-dpkg-deb -c "$a/$deb" | modes_ok || fail "$deb has a file with another owner or mode"
-tar -tvzf "$a/$tgz" | modes_ok || fail "$tgz has a file with another owner or mode"
-[ "$(dpkg-deb -f "$a/$deb" Version)" = "$version" ] || fail "$deb does not carry version $version"
-# CPack installs the tarball's files with a prefix and the Debian package's with DESTDIR; the
-# same files come out, the lintian overrides aside.
-dpkg-deb -c "$a/$deb" | awk '/^-/ { print $6 }' | sed 's|^\./usr/||' | grep -v '^share/lintian/' |
-  sort >"$a/deb.files"
-tar -tvzf "$a/$tgz" | awk '/^-/ { print $6 }' | sed 's|^[^/]*/||' | sort >"$a/tgz.files"
-cmp -s "$a/deb.files" "$a/tgz.files" || fail "$deb and $tgz hold different files"
+# Each Linux machine's packages: the machine, Debian's name for it, and the emulator that runs its
+# programs here (none for this machine's own).
+for target in x86_64:amd64: aarch64:arm64:qemu-aarch64-static s390x:s390x:qemu-s390x-static \
+  i686:i386:qemu-i386-static; do
+  machine=${target%%:*}
+  architecture=${target#*:}
+  emulator=${architecture#*:}
+  architecture=${architecture%%:*}
+  machine_deb=starmatrix_${version}_$architecture.deb
+  tgz=starmatrix-$version-linux-$machine.tar.gz
+  [ -f "$a/$machine_deb" ] && [ -f "$a/$tgz" ] || fail "the packages for $machine were not built"
+  dpkg-deb -c "$a/$machine_deb" | modes_ok || fail "$machine_deb has a file with another owner or mode"
+  tar -tvzf "$a/$tgz" | modes_ok || fail "$tgz has a file with another owner or mode"
+  [ "$(dpkg-deb -f "$a/$machine_deb" Version)" = "$version" ] ||
+    fail "$machine_deb does not carry version $version"
+  [ "$(dpkg-deb -f "$a/$machine_deb" Architecture)" = "$architecture" ] ||
+    fail "$machine_deb is not for $architecture"
+  # CPack installs the tarball's files with a prefix and the Debian package's with DESTDIR; the
+  # same files come out, the lintian overrides aside.
+  dpkg-deb -c "$a/$machine_deb" | awk '/^-/ { print $6 }' | sed 's|^\./usr/||' |
+    grep -v '^share/lintian/' | sort >"$a/deb.files"
+  tar -tvzf "$a/$tgz" | awk '/^-/ { print $6 }' | sed 's|^[^/]*/||' | sort >"$a/tgz.files"
+  cmp -s "$a/deb.files" "$a/tgz.files" || fail "$machine_deb and $tgz hold different files"
 
-# Lint: lintian at every level, with only the override the package carries; mandoc's style
-# level, with nothing to say.
-lint=$(lintian --fail-on error,warning,info,pedantic --display-info --pedantic "$a/$deb" \
-  2>/dev/null) || fail "lintian found problems in $deb: $lint"
-[ -z "$lint" ] || fail "lintian: $lint"
+  # Lint: lintian at every level, with only the override the package carries. Lintian also
+  # reads words out of the machine code, where another machine's instructions can spell one it
+  # takes for a typo ("TEh" in the aarch64 program); the program's own text is the same on every
+  # machine and is checked in this machine's package.
+  suppress=""
+  [ -z "$emulator" ] || suppress="--suppress-tags spelling-error-in-binary"
+  lint=$(lintian --fail-on error,warning,info,pedantic --display-info --pedantic $suppress \
+    "$a/$machine_deb" 2>/dev/null) || fail "lintian found problems in $machine_deb: $lint"
+  [ -z "$lint" ] || fail "lintian: $lint"
+
+  # The program from the tarball, as unpacked, on its own machine or under the emulator.
+  unpacked=$a/unpacked-$machine
+  mkdir -p "$unpacked"
+  tar -xzf "$a/$tgz" -C "$unpacked"
+  program=$(find "$unpacked" -path '*/bin/starmatrix')
+  printf '5\n\n' | $emulator "$program" >"$a/actual.out" ||
+    fail "the $machine program from $tgz exited with $?"
+  cmp -s "$a/expected.out" "$a/actual.out" || fail "the $machine program printed other bytes"
+done
+
+# mandoc's style level, with nothing to say.
 man_page=$a/linux/packaging/starmatrix.1
 lint=$(mandoc -T lint -W style "$man_page" 2>&1) || fail "mandoc: $lint"
 [ -z "$lint" ] || fail "mandoc: $lint"
@@ -97,10 +133,6 @@ trap 'dpkg -r starmatrix >/dev/null 2>&1 || true' EXIT
 dpkg -L starmatrix >"$a/installed.list"
 [ "$(command -v starmatrix)" = /usr/bin/starmatrix ] || fail "starmatrix is not on PATH"
 
-row1='  *     *     *\r\n'
-row2='     *  *  *   \r\n'
-row3='  *  *  *  *  *\r\n'
-printf "Zadej rozmer matice: Tisk matice\r\n$row1$row2$row3$row2$row1" >"$a/expected.out"
 printf '5\n\n' | starmatrix >"$a/actual.out" || fail "starmatrix exited with $? for size 5"
 cmp "$a/expected.out" "$a/actual.out" || fail "starmatrix printed other bytes for size 5"
 
