@@ -40,6 +40,14 @@ class Pipe {
   int& Write = Ends[1];
 };
 
+// What one read through the seam gives; the read must not fail.
+std::string ReadOnce(int fd) {
+  char buffer[64];
+  std::size_t count = 99;
+  EXPECT_EQ(OsRead(fd, buffer, sizeof buffer, &count).Code, 0);
+  return std::string(buffer, count);
+}
+
 TEST(PosixSeam, TellsTheKindOfADescriptor) {
   Pipe pipe;
   char path[] = "/tmp/starmatrix_os_XXXXXX";
@@ -69,12 +77,8 @@ TEST(PosixSeam, ReadsEveryByteAsWrittenThenTheEndWhenTheWriterHasGone) {
   const std::string sent = "5\r\n\x1a\r\n";
   ASSERT_EQ(write(pipe.Write, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
   Pipe::Close(pipe.Write);
-  char buffer[64];
-  std::size_t count = 99;
-  EXPECT_EQ(OsRead(pipe.Read, buffer, sizeof buffer, &count).Code, 0);
-  EXPECT_EQ(std::string(buffer, count), sent);
-  EXPECT_EQ(OsRead(pipe.Read, buffer, sizeof buffer, &count).Code, 0);
-  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(ReadOnce(pipe.Read), sent);
+  EXPECT_EQ(ReadOnce(pipe.Read), "");  // no bytes: the end
 }
 
 TEST(PosixSeam, AFailedCallGivesTheSystemsCodeWithWhatItMeans) {
@@ -105,10 +109,7 @@ TEST(PosixSeam, ANonBlockingPipeIsWaitedOnAndKeepsItsFlags) {
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(write(pipe.Write, "42\n", 3), 3);
   });
-  char buffer[8];
-  std::size_t count = 0;
-  EXPECT_EQ(OsRead(pipe.Read, buffer, sizeof buffer, &count).Code, 0);
-  EXPECT_EQ(std::string(buffer, count), "42\n");
+  EXPECT_EQ(ReadOnce(pipe.Read), "42\n");
   lateWriter.join();
   EXPECT_NE(fcntl(pipe.Read, F_GETFL) & O_NONBLOCK, 0);
 
@@ -128,6 +129,7 @@ TEST(PosixSeam, ANonBlockingPipeIsWaitedOnAndKeepsItsFlags) {
       }
     }
   });
+  std::size_t count = 0;
   EXPECT_EQ(OsWrite(pipe.Write, "end", 3, &count).Code, 0);
   EXPECT_EQ(count, 3u);
   lateReader.join();
@@ -151,10 +153,7 @@ TEST(PosixSeam, ACallInterruptedByASignalIsMadeAgain) {
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(write(pipe.Write, "7", 1), 1);
   });
-  char buffer[8];
-  std::size_t count = 0;
-  EXPECT_EQ(OsRead(pipe.Read, buffer, sizeof buffer, &count).Code, 0);
-  EXPECT_EQ(std::string(buffer, count), "7");
+  EXPECT_EQ(ReadOnce(pipe.Read), "7");
   other.join();
   sigaction(SIGUSR1, &before, nullptr);
 }

@@ -1,12 +1,10 @@
 // The OS seam on POSIX: descriptors 0, 1 and 2; UTF-8 stands for both code pages.
 #include <errno.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <string_view>
 
 #include "console/os.h"
