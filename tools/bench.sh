@@ -5,11 +5,11 @@
 # (/usr/bin/time), and the program's reads of standard input and writes to standard output
 # (strace). Then the write count on a terminal, and the benchmark of the printout and the reader.
 # Runs use an empty environment, since glibc's start-up reads all of it. Exits 1 when a target is
-# missed. Needs perf (linux-perf), valgrind, strace, /usr/bin/time, script, a C compiler and
-# libbenchmark-dev.
+# missed. Installs what it measures with when it is missing.
 set -eu
 cd "$(dirname "$0")/.."
 pairs=${PAIRS:-60}
+tools/install-packages.sh build bench
 
 cmake --preset bench </dev/null >/dev/null
 cmake --build --preset bench -j2 </dev/null >/dev/null

@@ -24,6 +24,7 @@ export SOURCE_DATE_EPOCH
 export TZ=UTC LC_ALL=C
 umask 022
 
+tools/install-packages.sh build windows cross-linux-aarch64 cross-linux-s390x cross-linux-i686
 mkdir -p "$out"
 # One release build per target, without tests: FOLDER/linux for this machine, FOLDER/linux-MACHINE
 # for the other Linux machines, FOLDER/windows.

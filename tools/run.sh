@@ -1,8 +1,10 @@
 #!/bin/sh
-# Builds the program quietly and starts it; build messages go to standard error only.
+# Installs what a build needs when it is missing, builds the program quietly and starts it;
+# the messages of both go to standard error only.
 set -e
 cd "$(dirname "$0")/.."
 {
+  tools/install-packages.sh build
   cmake --preset native
   cmake --build --preset native --target starmatrix
 } </dev/null >&2

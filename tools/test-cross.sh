@@ -6,26 +6,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-need=""
-for triplet in aarch64-linux-gnu s390x-linux-gnu i686-linux-gnu; do
-  command -v "$triplet-g++" >/dev/null 2>&1 || need="$need g++-$triplet"
-done
-command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 || need="$need g++-mingw-w64-i686"
-for emulator in aarch64 s390x i386; do
-  [ -x "/usr/bin/qemu-$emulator-static" ] || {
-    need="$need qemu-user-static"
-    break
-  }
-done
-# GoogleTest's sources, built for each target.
-[ -f /usr/src/googletest/CMakeLists.txt ] || need="$need libgtest-dev"
-if [ -n "$need" ]; then
-  apt-get update -o DPkg::Lock::Timeout=600
-  # Without recommended packages: qemu-user-static's would register the emulators with the
-  # kernel (binfmt-support), and the tests start them by their paths instead.
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
-    -o DPkg::Lock::Timeout=600 $need </dev/null
-fi
+# GoogleTest's sources are built for each target.
+tools/install-packages.sh build tests cross-linux-aarch64 cross-linux-s390x cross-linux-i686 \
+  cross-windows-i686
 
 times=""
 # Each Linux target: its build, a check that the program and the test binary are built for the

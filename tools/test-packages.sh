@@ -3,9 +3,9 @@
 # that the bytes match; lints the Debian package (lintian) and the manual page (mandoc); installs
 # the Debian package, runs starmatrix from PATH and reads its manual page, then removes it and
 # checks that nothing of it is left; unpacks the zip and runs the end-to-end tests against the
-# unpacked starmatrix.exe under Wine. Needs root (dpkg and apt-get, which installs lintian,
-# mandoc, man-db and unzip when missing), what tools/package.sh needs, Wine, and the native test
-# build (build/native with BUILD_TESTING=ON), whose test binary holds the end-to-end tests.
+# unpacked starmatrix.exe under Wine. Installs what it needs when it is missing. Needs root (dpkg)
+# and the native test build (build/native with BUILD_TESTING=ON), whose test binary holds the
+# end-to-end tests.
 set -eu
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -17,20 +17,8 @@ fail() {
   exit 1
 }
 
-# What a fresh machine lacks; these tests need none of their recommended packages.
-need=""
-command -v lintian >/dev/null 2>&1 || need="$need lintian"
-command -v mandoc >/dev/null 2>&1 || need="$need mandoc"
-command -v whatis >/dev/null 2>&1 || need="$need man-db"
-command -v unzip >/dev/null 2>&1 || need="$need unzip"
-if [ -n "$need" ]; then
-  apt_install() {
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
-      -o DPkg::Lock::Timeout=600 $need </dev/null
-  }
-  # The package lists of an earlier apt-get update serve, when there are any.
-  apt_install || { apt-get update -o DPkg::Lock::Timeout=600 && apt_install; }
-fi
+tools/install-packages.sh build tests windows wine packages cross-linux-aarch64 \
+  cross-linux-s390x cross-linux-i686
 
 # Two builds in different folders; the first one's packages are the ones tested below.
 a=$root/build/package

@@ -1,28 +1,12 @@
 #!/bin/sh
-# Installs what a fresh machine lacks, builds everything and runs every test: the native
+# Installs what a fresh machine lacks (every group of tools/debian-packages), builds everything and runs every test: the native
 # build, the Windows build under Wine, the packages as a user meets them, the benchmark's build,
 # the tests again under ASan and UBSan, a minute of fuzzing, and the cross builds (see
 # tools/test-cross.sh).
 set -eu
 cd "$(dirname "$0")/.."
 
-need=""
-for tool in cmake g++ strace clang++; do
-  command -v "$tool" >/dev/null 2>&1 || need="$need $tool"
-done
-need=$(echo "$need" | sed 's/clang++/clang/')
-[ -f /usr/include/gtest/gtest.h ] || need="$need libgtest-dev"
-# The Windows build: the mingw-w64 cross compiler, and Wine to run what it builds.
-command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || need="$need g++-mingw-w64-x86-64"
-[ -x /usr/lib/wine/wine64 ] || need="$need wine64"
-[ -f /usr/include/benchmark/benchmark.h ] || need="$need libbenchmark-dev"
-ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
-  need="$need libclang-rt-14-dev"
-if [ -n "$need" ]; then
-  apt-get update
-  # Recommended packages too: Wine was tried and measured with them.
-  DEBIAN_FRONTEND=noninteractive apt-get install -y $need </dev/null
-fi
+tools/install-packages.sh all
 
 cmake --preset native -DBUILD_TESTING=ON </dev/null
 cmake --build --preset native -j2 </dev/null
