@@ -64,7 +64,7 @@ bare=$cache/bare-root.tar
 stamp=$(cat $sources | sha256sum | cut -c1-16)
 if [ ! -f "$bare" ] || [ "$(cat "$bare.sources" 2>/dev/null)" != "$stamp" ]; then
   rm -f "$bare" "$bare.sources"
-  mmdebstrap --variant=minbase --include=git,ca-certificates --mode=root --quiet bookworm \
+  mmdebstrap --variant=minbase --include=git,ca-certificates --mode=root --format=tar --quiet bookworm \
     "$bare.new" $sources </dev/null
   mv "$bare.new" "$bare"
   echo "$stamp" >"$bare.sources"
