@@ -5,7 +5,7 @@ set -e
 cd "$(dirname "$0")/.."
 {
   tools/install-packages.sh build
-  cmake --preset native
-  cmake --build --preset native --target starmatrix
+  cmake --preset run
+  cmake --build --preset run
 } </dev/null >&2
-exec build/native/starmatrix
+exec build/run/starmatrix
