@@ -171,7 +171,10 @@ e2e_under_wine() {
   STARMATRIX_PROGRAM="$wine_run $1" \
     "$e2e" --gtest_filter='EndToEnd.*:-EndToEnd.OnATerminal*' --gtest_brief=1 </dev/null
 }
+# The prefix is made ready first, as the Windows tests' fixture does: making it takes longer than
+# one test's time bound.
 trap 'sh "$root/tools/wine-prefix.sh" "$wine" stop "$prefix"' EXIT
+sh tools/wine-prefix.sh "$wine" start "$prefix"
 e2e_under_wine "$top/starmatrix.exe" ||
   fail "end-to-end tests failed against the unpacked starmatrix.exe"
 
@@ -181,7 +184,7 @@ e2e_under_wine "$top/starmatrix.exe" ||
 # and publisher; msiexec /x takes it all away again.
 msi=starmatrix-$version-x64.msi
 installed="$prefix/drive_c/Program Files/starmatrix"
-product_code=$(msiinfo export "$a/$msi" Property | sed -n 's/^ProductCode\t//p')
+product_code=$(msiinfo export "$a/$msi" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p')
 # An older version, made of the same files by the same script, to be replaced in place.
 old_version=0.9.0
 old_product_code={6A0C1E52-93D4-4F7B-8E21-5B7F0D3C9A64}
@@ -189,7 +192,8 @@ sed -e "s/<Product Id=\"[^\"]*\"/<Product Id=\"$old_product_code\"/" \
   -e 's/<Package Id="[^"]*"/<Package Id="0F4B8D27-61E3-4C95-A7D0-3E9B2C58F1A6"/' \
   -e "s/ Version=\"$version\"/ Version=\"$old_version\"/" \
   "$a/windows/packaging/starmatrix.wxs" >"$a/old.wxs"
-old_msi=starmatrix-$old_version-x64.msi
+old_msi=old/starmatrix-$old_version-x64.msi
+mkdir "$a/old"
 SOURCE_DATE_EPOCH=$started tools/make-msi.sh "$a/old.wxs" \
   "$a/windows/msi/starmatrix-$version-win64" "$a/$old_msi" </dev/null 2>/dev/null
 # A Windows command in a new process, with the package folder as its working folder; cmd's
@@ -214,21 +218,45 @@ listed() {
   in_wine reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$1" /v "$2" |
     sed -n "s/^ *$2 *REG_SZ *//p"
 }
+# The system's PATH as the registry holds it: its type, a blank, and its value.
+environment='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+system_path() {
+  in_wine reg query "$environment" /v PATH | sed -n 's/^ *PATH  *\(REG_[A-Z_]*\)  */\1 /p'
+}
+# A PATH without empty entries.
+tidy() {
+  sed 's/;;*/;/g; s/^\(REG_[A-Z_]*\) ;/\1 /; s/;$//'
+}
+# Wine's msiexec /x takes the folder off PATH but leaves the separator before it, and Wine's cmd
+# finds no program past such an empty entry; so the prefix's PATH is put back as it was before
+# the install, lest the separators pile up over runs.
+restore_path() {
+  in_wine reg add "$environment" /v PATH /t "${path_before%% *}" /d "${path_before#* }" /f \
+    >/dev/null
+}
 gone_check() {
   [ ! -e "$installed" ] || fail "$installed is left after msiexec /x: $(ls -A "$installed")"
   [ "$(found_on_path)" = "[]" ] ||
     fail "starmatrix.exe is still found through PATH after msiexec /x"
-  [ "$(path_entries)" -eq 0 ] || fail "the folder is still on PATH after msiexec /x"
+  [ "$(system_path | tidy)" = "$path_before" ] ||
+    fail "PATH is $(system_path) after msiexec /x, not $path_before"
   [ -z "$(listed "$product_code" DisplayVersion)" ] ||
     fail "starmatrix is still in the list of installed programs after msiexec /x"
+  restore_path
 }
 
 # What an earlier run that was stopped may have left.
 if [ -e "$installed" ]; then
   run_msiexec /x "$product_code" || run_msiexec /x "$old_product_code" || true
 fi
+path_before=$(system_path | tidy)
+case $path_before in
+  REG_*' '?*) ;;
+  *) fail "the prefix's PATH cannot be read: $path_before" ;;
+esac
 gone_check
 trap 'run_msiexec /x "$product_code" || true
+  restore_path
   sh "$root/tools/wine-prefix.sh" "$wine" stop "$prefix"' EXIT
 run_msiexec /i "$msi" || fail "msiexec /i $msi failed with $?"
 files=$(ls -A "$installed" | tr '\n' ' ')
@@ -253,6 +281,7 @@ gone_check
 
 # Version $old_version, then this one over it: the older one goes, the folder stays on PATH once.
 trap 'run_msiexec /x "$product_code" || run_msiexec /x "$old_product_code" || true
+  restore_path
   sh "$root/tools/wine-prefix.sh" "$wine" stop "$prefix"' EXIT
 run_msiexec /i "$old_msi" || fail "msiexec /i $old_msi failed with $?"
 [ "$(listed "$old_product_code" DisplayVersion)" = "$old_version" ] ||
