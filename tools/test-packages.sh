@@ -187,7 +187,7 @@ installed="$prefix/drive_c/Program Files/starmatrix"
 product_code=$(msiinfo export "$a/$msi" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p')
 # An older version, made of the same files by the same script, to be replaced in place.
 old_version=0.9.0
-old_product_code={6A0C1E52-93D4-4F7B-8E21-5B7F0D3C9A64}
+old_product_code='{6A0C1E52-93D4-4F7B-8E21-5B7F0D3C9A64}'
 sed -e "s/<Product Id=\"[^\"]*\"/<Product Id=\"$old_product_code\"/" \
   -e 's/<Package Id="[^"]*"/<Package Id="0F4B8D27-61E3-4C95-A7D0-3E9B2C58F1A6"/' \
   -e "s/ Version=\"$version\"/ Version=\"$old_version\"/" \
