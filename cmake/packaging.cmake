@@ -23,6 +23,21 @@ set(CPACK_STARMATRIX_LINTIAN_OVERRIDES ${STARMATRIX_PACKAGING_DIR}/lintian-overr
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
+
+  # The WiX source of the installer, which tools/package.sh builds with wixl from the zip's files.
+  # The upgrade code is the same for every version, so that Windows finds the older one to
+  # replace; the product and package codes follow from it and the version, so that each version
+  # has its own and a rebuild of the same version has the same.
+  set(STARMATRIX_MSI_UPGRADE_CODE DB607D0B-6779-4CAC-A8B4-02F539FD5D1E)
+  foreach(code PRODUCT PACKAGE)
+    string(UUID STARMATRIX_MSI_${code}_CODE NAMESPACE ${STARMATRIX_MSI_UPGRADE_CODE}
+           NAME "${code} ${PROJECT_VERSION}" TYPE SHA1 UPPER)
+  endforeach()
+  # The contact's angle brackets, as XML writes them in an attribute.
+  string(REPLACE "<" "&lt;" STARMATRIX_MSI_CONTACT "${CPACK_PACKAGE_CONTACT}")
+  string(REPLACE ">" "&gt;" STARMATRIX_MSI_CONTACT "${STARMATRIX_MSI_CONTACT}")
+  configure_file(${STARMATRIX_PACKAGING_DIR}/starmatrix.wxs.in
+                 ${STARMATRIX_GENERATED_DIR}/starmatrix.wxs @ONLY)
 else()
   set(CPACK_GENERATOR DEB TGZ)
   string(TOLOWER "${PROJECT_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}"

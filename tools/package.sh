@@ -3,10 +3,10 @@
 #   tools/package.sh [FOLDER]    (FOLDER defaults to build/package)
 # The packages are copied to FOLDER: for each Linux machine (x86-64, aarch64, s390x, i686) a
 # Debian package, starmatrix_VERSION_ARCH.deb, and a tarball,
-# starmatrix-VERSION-linux-MACHINE.tar.gz; for Windows starmatrix-VERSION-win64.zip. The same
-# sources give the same bytes in any folder: every time stamp is SOURCE_DATE_EPOCH (the last
-# commit's time, or the top changelog entry's date without git), in UTC, and every file's mode
-# follows from umask 022.
+# starmatrix-VERSION-linux-MACHINE.tar.gz; for Windows starmatrix-VERSION-win64.zip and the
+# installer starmatrix-VERSION-x64.msi. The same sources give the same bytes in any folder: every
+# time stamp is SOURCE_DATE_EPOCH (the last commit's time, or the top changelog entry's date
+# without git), in UTC, and every file's mode follows from umask 022.
 # Build messages go to standard error; standard output gets the packages' paths.
 set -eu
 cd "$(dirname "$0")/.."
@@ -24,7 +24,7 @@ export SOURCE_DATE_EPOCH
 export TZ=UTC LC_ALL=C
 umask 022
 
-tools/install-packages.sh build windows cross-linux-aarch64 cross-linux-s390x cross-linux-i686
+tools/install-packages.sh build windows msi cross-linux-aarch64 cross-linux-s390x cross-linux-i686
 mkdir -p "$out"
 # One release build per target, without tests: FOLDER/linux for this machine, FOLDER/linux-MACHINE
 # for the other Linux machines, FOLDER/windows.
@@ -44,7 +44,18 @@ build() {
   build windows --toolchain cmake/mingw-w64.cmake
 } </dev/null >&2
 
-for package in "$out"/linux*/*.deb "$out"/linux*/*.tar.gz "$out"/windows/*.zip; do
+# The Windows installer, starmatrix-VERSION-x64.msi, of the zip's files (the stripped program,
+# README, LICENSE and the notices), unpacked in FOLDER/windows/msi.
+windows=$out/windows
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$windows/CMakeCache.txt")
+msi=$windows/starmatrix-$version-x64.msi
+rm -rf "$windows/msi"
+mkdir "$windows/msi"
+(cd "$windows/msi" && cmake -E tar xf "$windows/starmatrix-$version-win64.zip")
+tools/make-msi.sh "$windows/packaging/starmatrix.wxs" "$windows/msi/starmatrix-$version-win64" \
+  "$msi" </dev/null >&2
+
+for package in "$out"/linux*/*.deb "$out"/linux*/*.tar.gz "$out"/windows/*.zip "$msi"; do
   cp "$package" "$out/"
   echo "$out/$(basename "$package")"
 done

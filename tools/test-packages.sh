@@ -3,9 +3,11 @@
 # that the bytes match; lints the Debian package (lintian) and the manual page (mandoc); installs
 # the Debian package, runs starmatrix from PATH and reads its manual page, then removes it and
 # checks that nothing of it is left; unpacks the zip and runs the end-to-end tests against the
-# unpacked starmatrix.exe under Wine. Installs what it needs when it is missing. Needs root (dpkg)
-# and the native test build (build/native with BUILD_TESTING=ON), whose test binary holds the
-# end-to-end tests.
+# unpacked starmatrix.exe under Wine; installs the Windows installer under Wine, runs starmatrix
+# from PATH and the end-to-end tests against it, uninstalls it and checks that nothing of it is
+# left, and replaces an older version with it. Installs what it needs when it is missing. Needs
+# root (dpkg) and the native test build (build/native with BUILD_TESTING=ON), whose test binary
+# holds the end-to-end tests.
 set -eu
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -17,7 +19,7 @@ fail() {
   exit 1
 }
 
-tools/install-packages.sh build tests windows wine packages cross-linux-aarch64 \
+tools/install-packages.sh build tests windows wine packages msi cross-linux-aarch64 \
   cross-linux-s390x cross-linux-i686
 
 # Two builds in different folders; the first one's packages are the ones tested below.
@@ -30,10 +32,11 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$a/linux/CMakeCache.txt"
 description=$(sed -n 's/^CMAKE_PROJECT_DESCRIPTION:STATIC=//p' "$a/linux/CMakeCache.txt")
 deb=starmatrix_${version}_amd64.deb
 zip=starmatrix-$version-win64.zip
-for file in "$zip" linux/starmatrix windows/starmatrix.exe; do
+for file in "$zip" "starmatrix-$version-x64.msi" linux/starmatrix windows/starmatrix.exe; do
   [ -f "$a/$file" ] || fail "$file was not built"
 done
-for file in $(cd "$a" && ls ./*.deb ./*.tar.gz ./*.zip linux/starmatrix windows/starmatrix.exe); do
+for file in $(cd "$a" && ls ./*.deb ./*.tar.gz ./*.zip ./*.msi linux/starmatrix \
+  windows/starmatrix.exe); do
   sum_a=$(sha256sum <"$a/$file")
   sum_b=$(sha256sum <"$b/$file")
   [ "$sum_a" = "$sum_b" ] || fail "$file differs between two builds"
@@ -163,10 +166,141 @@ fi
 # stay out.
 wine=/usr/lib/wine/wine64
 prefix=$root/build/windows/wineprefix
-status=0
-STARMATRIX_PROGRAM="sh $root/tools/wine-run.sh $wine $prefix $top/starmatrix.exe" \
-  "$e2e" --gtest_filter='EndToEnd.*:-EndToEnd.OnATerminal*' --gtest_brief=1 </dev/null || status=$?
+wine_run="sh $root/tools/wine-run.sh $wine $prefix"
+e2e_under_wine() {
+  STARMATRIX_PROGRAM="$wine_run $1" \
+    "$e2e" --gtest_filter='EndToEnd.*:-EndToEnd.OnATerminal*' --gtest_brief=1 </dev/null
+}
+# The prefix is made ready first, as the Windows tests' fixture does: making it takes longer than
+# one test's time bound.
+trap 'sh "$root/tools/wine-prefix.sh" "$wine" stop "$prefix"' EXIT
+sh tools/wine-prefix.sh "$wine" start "$prefix"
+e2e_under_wine "$top/starmatrix.exe" ||
+  fail "end-to-end tests failed against the unpacked starmatrix.exe"
+
+# The installer, in the same prefix, as a user meets it: msiexec installs it into Program Files
+# and puts that folder on the system PATH, where a new process finds starmatrix; the end-to-end
+# tests run against the program found there; the list of installed programs shows its version
+# and publisher; msiexec /x takes it all away again.
+msi=starmatrix-$version-x64.msi
+installed="$prefix/drive_c/Program Files/starmatrix"
+product_code=$(msiinfo export "$a/$msi" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p')
+# An older version, made of the same files by the same script, to be replaced in place.
+old_version=0.9.0
+old_product_code='{6A0C1E52-93D4-4F7B-8E21-5B7F0D3C9A64}'
+sed -e "s/<Product Id=\"[^\"]*\"/<Product Id=\"$old_product_code\"/" \
+  -e 's/<Package Id="[^"]*"/<Package Id="0F4B8D27-61E3-4C95-A7D0-3E9B2C58F1A6"/' \
+  -e "s/ Version=\"$version\"/ Version=\"$old_version\"/" \
+  "$a/windows/packaging/starmatrix.wxs" >"$a/old.wxs"
+old_msi=old/starmatrix-$old_version-x64.msi
+mkdir "$a/old"
+SOURCE_DATE_EPOCH=$started tools/make-msi.sh "$a/old.wxs" \
+  "$a/windows/msi/starmatrix-$version-win64" "$a/$old_msi" </dev/null 2>/dev/null
+# A Windows command in a new process, with the package folder as its working folder; cmd's
+# line ends and wixl's warnings are dropped.
+in_wine() {
+  (cd "$a" && $wine_run "$@" </dev/null 2>/dev/null) | tr -d '\r'
+}
+run_msiexec() {
+  (cd "$a" && $wine_run msiexec "$@" /qn </dev/null >/dev/null 2>&1)
+}
+# Where a new process finds starmatrix.exe through PATH, in brackets: [] when nowhere.
+found_on_path() {
+  in_wine cmd /c 'for %i in (starmatrix.exe) do @echo [%~$PATH:i]'
+}
+# How many of PATH's entries are the installed folder.
+path_entries() {
+  in_wine cmd /c echo %PATH% | tr ';' '\n' | grep -c -x -F 'C:\Program Files\starmatrix\' ||
+    true
+}
+# A value of the product's entry in the list of installed programs; nothing when there is none.
+listed() {
+  in_wine reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$1" /v "$2" |
+    sed -n "s/^ *$2 *REG_SZ *//p"
+}
+# The system's PATH as the registry holds it: its type, a blank, and its value.
+environment='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+system_path() {
+  in_wine reg query "$environment" /v PATH | sed -n 's/^ *PATH  *\(REG_[A-Z_]*\)  */\1 /p'
+}
+# A PATH without empty entries.
+tidy() {
+  sed 's/;;*/;/g; s/^\(REG_[A-Z_]*\) ;/\1 /; s/;$//'
+}
+# Wine's msiexec /x takes the folder off PATH but leaves the separator before it, and Wine's cmd
+# finds no program past such an empty entry; so the prefix's PATH is put back as it was before
+# the install, lest the separators pile up over runs.
+restore_path() {
+  in_wine reg add "$environment" /v PATH /t "${path_before%% *}" /d "${path_before#* }" /f \
+    >/dev/null
+}
+gone_check() {
+  [ ! -e "$installed" ] || fail "$installed is left after msiexec /x: $(ls -A "$installed")"
+  [ "$(found_on_path)" = "[]" ] ||
+    fail "starmatrix.exe is still found through PATH after msiexec /x"
+  [ "$(system_path | tidy)" = "$path_before" ] ||
+    fail "PATH is $(system_path) after msiexec /x, not $path_before"
+  [ -z "$(listed "$product_code" DisplayVersion)" ] ||
+    fail "starmatrix is still in the list of installed programs after msiexec /x"
+  restore_path
+}
+
+# What an earlier run that was stopped may have left.
+if [ -e "$installed" ]; then
+  run_msiexec /x "$product_code" || run_msiexec /x "$old_product_code" || true
+fi
+path_before=$(system_path | tidy)
+case $path_before in
+  REG_*' '?*) ;;
+  *) fail "the prefix's PATH cannot be read: $path_before" ;;
+esac
+gone_check
+trap 'run_msiexec /x "$product_code" || true
+  restore_path
+  sh "$root/tools/wine-prefix.sh" "$wine" stop "$prefix"' EXIT
+run_msiexec /i "$msi" || fail "msiexec /i $msi failed with $?"
+files=$(ls -A "$installed" | tr '\n' ' ')
+[ "$files" = "LICENSE README.md THIRD-PARTY-NOTICES starmatrix.exe " ] ||
+  fail "$msi installed other files: $(ls -A "$installed")"
+cmp -s "$installed/starmatrix.exe" "$top/starmatrix.exe" ||
+  fail "the installed starmatrix.exe is not the one in $zip"
+[ "$(found_on_path)" = '[C:\Program Files\starmatrix\starmatrix.exe]' ] ||
+  fail "a new process finds $(found_on_path) for starmatrix.exe through PATH"
+[ "$(path_entries)" -eq 1 ] || fail "the folder is on PATH $(path_entries) times"
+printf '5\n\n' | (cd "$a" && $wine_run cmd /c starmatrix 2>/dev/null) >"$a/actual.out" ||
+  fail "cmd /c starmatrix exited with $?"
+cmp -s "$a/expected.out" "$a/actual.out" || fail "cmd /c starmatrix printed other bytes for size 5"
+[ "$(listed "$product_code" DisplayVersion)" = "$version" ] ||
+  fail "the list of installed programs does not show version $version"
+[ "$(listed "$product_code" Publisher)" = "$(resource_value CompanyName)" ] ||
+  fail "the list of installed programs does not show the publisher that starmatrix.exe names"
+# The program by its bare name, as the loader finds it through PATH.
+e2e_under_wine starmatrix.exe || fail "end-to-end tests failed against the installed starmatrix.exe"
+run_msiexec /x "$msi" || fail "msiexec /x $msi failed with $?"
+gone_check
+
+# Version $old_version, then this one over it: the older one goes, the folder stays on PATH once.
+trap 'run_msiexec /x "$product_code" || run_msiexec /x "$old_product_code" || true
+  restore_path
+  sh "$root/tools/wine-prefix.sh" "$wine" stop "$prefix"' EXIT
+run_msiexec /i "$old_msi" || fail "msiexec /i $old_msi failed with $?"
+[ "$(listed "$old_product_code" DisplayVersion)" = "$old_version" ] ||
+  fail "the list of installed programs does not show version $old_version"
+run_msiexec /i "$msi" || fail "msiexec /i $msi over version $old_version failed with $?"
+[ -z "$(listed "$old_product_code" DisplayVersion)" ] ||
+  fail "version $old_version is still installed beside $version"
+[ "$(listed "$product_code" DisplayVersion)" = "$version" ] ||
+  fail "version $version is not installed over version $old_version"
+[ "$(path_entries)" -eq 1 ] || fail "after the upgrade the folder is on PATH $(path_entries) times"
+cmp -s "$installed/starmatrix.exe" "$top/starmatrix.exe" ||
+  fail "the upgrade left no starmatrix.exe"
+# And back: the older version refuses to replace the newer one.
+! run_msiexec /i "$old_msi" || fail "version $old_version installed over version $version"
+[ "$(listed "$product_code" DisplayVersion)" = "$version" ] ||
+  fail "version $version is gone after an attempt to install version $old_version"
+run_msiexec /x "$msi" || fail "msiexec /x $msi failed with $?"
+gone_check
+trap - EXIT
 sh tools/wine-prefix.sh "$wine" stop "$prefix"
-[ "$status" -eq 0 ] || fail "end-to-end tests failed against the unpacked starmatrix.exe"
 
 echo "test-packages: all passed in $(($(date +%s) - started)) s"

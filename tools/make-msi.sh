@@ -1,0 +1,42 @@
+#!/bin/sh
+# Builds a Windows installer from the WiX source that CMake makes (packaging/starmatrix.wxs in a
+# Windows build folder), of the files in FOLDER, reproducibly:
+#   tools/make-msi.sh WXS FOLDER MSI
+# wixl builds the package; msibuild adds what wixl leaves out: the package code that the source
+# gives (wixl makes up a random one) and the folder on the system PATH (wixl has no Environment
+# element). wixl stamps the package with the current time, which faketime holds at
+# SOURCE_DATE_EPOCH, and the cabinet keeps each file's time, which is set to it. Used by
+# tools/package.sh, which installs wixl, msitools and faketime first.
+set -eu
+[ $# -eq 3 ] || { echo "usage: $0 WXS FOLDER MSI" >&2; exit 2; }
+wxs=$1 files=$2 msi=$3
+: "${SOURCE_DATE_EPOCH:?must be set}"
+export TZ=UTC LC_ALL=C
+
+touch -d "@$SOURCE_DATE_EPOCH" "$files"/*
+rm -f "$msi"
+# wixl finds the files by the names in the source, in its working folder.
+(cd "$files" && faketime "$(date -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')" \
+  wixl --arch x64 --output "$msi" "$wxs")
+
+package_code=$(sed -n 's/.*<Package Id="\([^"]*\)".*/{\1}/p' "$wxs")
+[ -n "$package_code" ] || { echo "$0: $wxs gives no package code" >&2; exit 1; }
+# msibuild sets the summary's subject, author and template along with the package code: the ones
+# wixl wrote.
+summary() {
+  msiinfo suminfo "$msi" | sed -n "s/^$1: //p"
+}
+# The variable's name says: set on install (=), removed on uninstall (-), for the whole system
+# (*); [~] keeps what PATH held before the folder. It goes with the component Program, and the
+# actions take Windows' usual places in the sequence. -s goes last, or msibuild takes the queries
+# after it for its arguments.
+msibuild "$msi" \
+  -q 'CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NOT NULL,
+      `Value` CHAR(255), `Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)' \
+  -q "INSERT INTO \`Environment\` (\`Environment\`, \`Name\`, \`Value\`, \`Component_\`)
+      VALUES ('PATH', '=-*PATH', '[~];[INSTALLDIR]', 'Program')" \
+  -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`)
+      VALUES ('RemoveEnvironmentStrings', 3300)" \
+  -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`)
+      VALUES ('WriteEnvironmentStrings', 5200)" \
+  -s "$(summary Subject)" "$(summary Author)" "$(summary Template)" "$package_code"
