@@ -2,8 +2,8 @@
 # Static analysis, as the native build and as the Windows build compile the code: clang-tidy with
 # the checks of .clang-tidy over the program's sources in src/, then cppcheck over those and the
 # tests in tests/. Any finding fails the run (exit status 1), after both tools have reported on
-# both builds. Installs what a fresh
-# machine lacks; tools/test.sh calls it. Prints how long each build's analysis took.
+# both builds. Installs what a fresh machine lacks; tools/test.sh calls it. Prints how long each
+# build's analysis took.
 #   tools/analyze.sh
 # Each build is only configured, in build/analyze-native and build/analyze-windows, for the
 # compile database that CMake writes there; nothing is compiled.
@@ -72,10 +72,10 @@ for build in native windows; do
     cppcheck_args="--library=windows --platform=win64 -D_WIN32 -D_WIN64"
   fi
 
-  echo "analyze: clang-tidy, $build build:" $(echo "$files" | wc -l) "files" >&2
+  echo "analyze: clang-tidy, $build build: $(echo "$files" | wc -l) files" >&2
   # Two files at a time, each one's report shown only when it has a finding, so that a clean
   # file's count of warnings in system headers stays out of the log; xargs fails when one does.
-  # shellcheck disable=SC2086
+  # shellcheck disable=SC2016,SC2086 # the inner shell expands its own words
   printf '%s\n' $files | xargs -P 2 -n 1 sh -c \
     'report=$(clang-tidy --quiet "$@" 2>&1) || { printf "%s\n" "$report"; exit 1; }' \
     clang-tidy -p "$dir/analysis" $tidy_args ||
