@@ -35,7 +35,11 @@ for build in native windows; do
   mkdir -p "$dir/analysis"
   sed -e 's/ -flto[^ "]*//g' -e 's/ -fno-fat-lto-objects//g' -e 's/ -fvect-cost-model=[^ "]*//g' \
     "$dir/compile_commands.json" | awk '
-    /^ *"directory": "/ { folder = $0; sub(/^ *"directory": "/, "", folder); sub(/",?$/, "", folder) }
+    /^ *"directory": "/ {
+      folder = $0
+      sub(/^ *"directory": "/, "", folder)
+      sub(/",?$/, "", folder)
+    }
     /^ *"command": "/ {
       while (match($0, /@[^ "]*\.rsp/)) {
         file = substr($0, RSTART + 1, RLENGTH - 1)
