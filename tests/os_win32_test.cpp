@@ -50,7 +50,8 @@ TEST(Win32Seam, TellsTheKindOfAHandle) {
                                   FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   const HANDLE device = CreateFileW(L"NUL", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   HANDLE closed = nullptr;
-  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), pipe.Write, GetCurrentProcess(), &closed, 0,
+  // Not an assertion, which would return before the two handles above are closed.
+  EXPECT_TRUE(DuplicateHandle(GetCurrentProcess(), pipe.Write, GetCurrentProcess(), &closed, 0,
                               FALSE, DUPLICATE_SAME_ACCESS));
   CloseHandle(closed);
 

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what a fresh machine lacks (every group of tools/debian-packages), builds everything and runs every test: the native
-# build, the Windows build under Wine, the packages as a user meets them, the benchmark's build,
+# build, the Windows build under Wine, the static analysis of both (tools/analyze.sh), the
+# packages as a user meets them, the benchmark's build,
 # the tests again under ASan and UBSan, a minute of fuzzing, and the cross builds (see
 # tools/test-cross.sh).
 set -eu
@@ -18,6 +19,9 @@ ctest --preset windows </dev/null
 
 # The end-to-end tests once more, against the Windows executable under Wine.
 ctest --preset windows-e2e </dev/null
+
+# clang-tidy and cppcheck over the program's sources, as each of the two builds compiles them.
+./tools/analyze.sh </dev/null
 
 # The packages: built twice and compared, linted, installed, run, removed; the zip under Wine.
 ./tools/test-packages.sh </dev/null

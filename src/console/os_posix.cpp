@@ -9,7 +9,7 @@
 
 #include "console/os.h"
 
-extern "C" const char __executable_start;
+extern "C" const char __executable_start;  // NOLINT(bugprone-reserved-identifier): a linker symbol
 
 namespace {
 
@@ -148,8 +148,8 @@ std::string_view ExecutablePath(char (&path)[4096]) {
 void OsStartUp() {
   // A reader that has gone, or a file that may grow no more, makes a write fail with EPIPE or
   // EFBIG, to be reported like any failure, instead of ending the process by a signal.
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);  // NOLINT(cert-err33-c): fails only for a bad signal number
+  signal(SIGXFSZ, SIG_IGN);  // NOLINT(cert-err33-c): fails only for a bad signal number
 }
 
 OsHandle OsGetStdHandle(OsStdStream stream) {

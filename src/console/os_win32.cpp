@@ -9,12 +9,12 @@
 #include "console/os.h"
 
 // Placed by the linker at the start of the executable's image.
-extern "C" const char __ImageBase;
+extern "C" const char __ImageBase;  // NOLINT(bugprone-reserved-identifier): a linker symbol
 
 namespace {
 
 HANDLE Handle(OsHandle handle) {
-  return reinterpret_cast<HANDLE>(handle);
+  return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr): an opaque handle
 }
 
 // The conversion calls count in int and the I/O calls in DWORD; longer requests are cut.

@@ -7,6 +7,8 @@
 
 // Buffered output leaves in pieces of at most this many bytes: a statement that fills the buffer
 // writes it out there and then.
+// The product is a constant expression, where an overflow of int would not compile.
+// NOLINTNEXTLINE(bugprone-implicit-widening-of-multiplication-result): see the line above
 inline constexpr std::size_t OutputCapacity = 32 * 1024;
 
 // Takes the standard-output handle and learns its kind; nothing is written yet.

@@ -1,0 +1,116 @@
+#!/bin/sh
+# Static analysis, as the native build and as the Windows build compile the code: clang-tidy with
+# the checks of .clang-tidy over the program's sources in src/, then cppcheck over those and the
+# tests in tests/. Any finding fails the run (exit status 1), after both tools have reported on
+# both builds. Installs what a fresh machine lacks; tools/test.sh calls it. Prints how long each
+# build's analysis took.
+#   tools/analyze.sh
+# Each build is only configured, in build/analyze-native and build/analyze-windows, for the
+# compile database that CMake writes there; nothing is compiled.
+set -eu
+# The lists below are split into words on purpose, but never expanded as patterns.
+set -f
+cd "$(dirname "$0")/.."
+
+# The Windows build's compile database names the mingw-w64 compiler, which must be there; the
+# tests' configuration needs GoogleTest.
+tools/install-packages.sh build tests windows analyzers
+
+failed=""
+times=""
+for build in native windows; do
+  started=$(date +%s)
+  dir=build/analyze-$build
+  # With the tests, but not those of the Windows executable under Wine, which the native preset
+  # would add: they need the Windows build itself.
+  cmake --preset "$build" -B "$dir" -DBUILD_TESTING=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+    -DSTARMATRIX_WINDOWS_BUILD= --no-warn-unused-cli </dev/null >/dev/null
+
+  # The database as clang and cppcheck can read it. The release flags that only GCC knows
+  # (link-time optimization, the vectorizer's cost model) are dropped: clang would stop at them.
+  # The Windows build hands the include folders to the compiler in response files, which cppcheck
+  # does not read, so each one's content, found from its entry's folder, takes its place (its
+  # quotes dropped, as the paths here hold no blanks).
+  db=$dir/analysis/compile_commands.json
+  mkdir -p "$dir/analysis"
+  sed -e 's/ -flto[^ "]*//g' -e 's/ -fno-fat-lto-objects//g' -e 's/ -fvect-cost-model=[^ "]*//g' \
+    "$dir/compile_commands.json" | awk '
+    /^ *"directory": "/ {
+      folder = $0
+      sub(/^ *"directory": "/, "", folder)
+      sub(/",?$/, "", folder)
+    }
+    /^ *"command": "/ {
+      while (match($0, /@[^ "]*\.rsp/)) {
+        file = substr($0, RSTART + 1, RLENGTH - 1)
+        if (file !~ /^\//) file = folder "/" file
+        text = ""
+        while ((status = (getline line < file)) > 0) text = text " " line
+        if (status < 0) { print "analyze: cannot read " file > "/dev/stderr"; exit 1 }
+        close(file)
+        gsub(/"/, "", text)
+        $0 = substr($0, 1, RSTART - 1) substr(text, 2) substr($0, RSTART + RLENGTH)
+      }
+    }
+    { print }' >"$db"
+  # clang-tidy takes the program's sources only: over the tests it costs four times as long, and
+  # GoogleTest's macros make findings of their own.
+  files=$(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$db" | grep "^$PWD/src/") || {
+    echo "analyze: no source of src/ in $db" >&2
+    exit 1
+  }
+
+  tidy_args=""
+  cppcheck_args="--library=posix"
+  if [ "$build" = windows ]; then
+    # clang finds the mingw-w64 C headers by the compiler's name, but not its C++ library's,
+    # which Debian keeps in a folder named for the thread model (12-posix); the compiler itself
+    # says where they are.
+    compiler=$(sed -n 's/^ *"command": "\([^ "]*\) .*/\1/p' "$db" | head -n 1)
+    tidy_args="--extra-arg=--target=x86_64-w64-mingw32"
+    for include in $("$compiler" -std=c++20 -x c++ -E -v - </dev/null 2>&1 |
+      sed -n '/^#include <\.\.\.> search starts here:$/,/^End of search list\.$/p' |
+      grep '/include/c++'); do
+      tidy_args="$tidy_args --extra-arg=-isystem$include"
+    done
+    cppcheck_args="--library=windows --platform=win64 -D_WIN32 -D_WIN64"
+  fi
+
+  echo "analyze: clang-tidy, $build build: $(echo "$files" | wc -l) files" >&2
+  # Two files at a time, each one's report shown only when it has a finding, so that a clean
+  # file's count of warnings in system headers stays out of the log; xargs fails when one does.
+  # shellcheck disable=SC2016,SC2086 # the inner shell expands its own words
+  printf '%s\n' $files | xargs -P 2 -n 1 sh -c \
+    'report=$(clang-tidy --quiet "$@" 2>&1) || { printf "%s\n" "$report"; exit 1; }' \
+    clang-tidy -p "$dir/analysis" $tidy_args ||
+    failed="$failed clang-tidy($build)"
+
+  echo "analyze: cppcheck, $build build" >&2
+  # The tests too, but not GoogleTest's own sources, which the Windows build compiles. cppcheck
+  # names the files below the current folder, the checkout, by their relative paths.
+  set -- --std=c++20 --file-filter='src/*' --file-filter='tests/*' --library=googletest
+  # A project header that cppcheck cannot find would hide its code without a word, so every one
+  # must be found first; the standard and system headers it knows without reading them.
+  # shellcheck disable=SC2086
+  config=$(cppcheck --project="$db" "$@" $cppcheck_args --check-config \
+    --suppress=missingIncludeSystem --quiet --template='{file}:{line}: {message} [{id}]' 2>&1)
+  if [ -n "$config" ]; then
+    printf '%s\n' "$config" >&2
+    failed="$failed cppcheck($build)"
+  else
+    # shellcheck disable=SC2086
+    cppcheck --project="$db" "$@" $cppcheck_args \
+      --enable=warning,performance,portability --inline-suppr --error-exitcode=1 --quiet \
+      --template='{file}:{line}:{column}: {severity}: {message} [{id}]' </dev/null ||
+      failed="$failed cppcheck($build)"
+  fi
+
+  times="$times $build $(($(date +%s) - started)) s;"
+done
+
+echo "analyze: time taken:$times" >&2
+if [ -n "$failed" ]; then
+  echo "analyze: findings from$failed" >&2
+  exit 1
+fi
+echo "analyze: no findings" >&2
