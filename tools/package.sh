@@ -3,10 +3,10 @@
 #   tools/package.sh [FOLDER]    (FOLDER defaults to build/package)
 # The packages are copied to FOLDER: for each Linux machine of packaging/linux-machines (this
 # one, x86-64, and each with a cross toolchain file) a Debian package, starmatrix_VERSION_ARCH.deb,
-# and a tarball, starmatrix-VERSION-linux-MACHINE.tar.gz; for Windows starmatrix-VERSION-win64.zip. The same
-# sources give the same bytes in any folder: every time stamp is SOURCE_DATE_EPOCH (the last
-# commit's time, or the top changelog entry's date without git), in UTC, and every file's mode
-# follows from umask 022.
+# and a tarball, starmatrix-VERSION-linux-MACHINE.tar.gz; for Windows
+# starmatrix-VERSION-win64.zip. The same sources give the same bytes in any folder: every time
+# stamp is SOURCE_DATE_EPOCH (the last commit's time, or the top changelog entry's date without
+# git), in UTC, and every file's mode follows from umask 022.
 # Build messages go to standard error; standard output gets the packages' paths.
 set -eu
 cd "$(dirname "$0")/.."

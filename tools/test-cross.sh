@@ -31,7 +31,9 @@ elf_header() {
     armel) set -- ELF32 little ARM 'Version5 EABI, soft-float ABI$' ;;
     armhf) set -- ELF32 little ARM 'Version5 EABI, hard-float ABI$' ;;
     # N64 has no flag of its own: a 64-bit MIPS file is N64 unless its flags name another ABI.
-    mips64el) set -- ELF64 little 'MIPS R3000' '0x[0-9a-f]+' ', (o32|o64|eabi32|eabi64|abi2)(,|$)' ;;
+    mips64el)
+      set -- ELF64 little 'MIPS R3000' '0x[0-9a-f]+' ', (o32|o64|eabi32|eabi64|abi2)(,|$)'
+      ;;
     ppc64el) set -- ELF64 little 'PowerPC64' ', abiv2$' ;;
     riscv64) set -- ELF64 little 'RISC-V' ', double-float ABI$' ;;
     *) fail "no ELF header is known for $1" ;;
