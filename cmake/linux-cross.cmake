@@ -20,7 +20,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Every test and the listing of tests run under the emulator, called by its path: nothing may
 # count on the kernel starting a foreign program by itself (binfmt_misc), which many machines
 # lack. -L gives the emulator the target's library root, where a dynamically linked program's
-# loader and libraries are found. On aarch64 and s390x the test binary is linked dynamically, as
-# natively, and the tests pass with the program linked either way (STARMATRIX_STATIC) and with
-# everything linked statically; i686 differs (see linux-i686.cmake).
+# loader and libraries are found. On every machine but i686 the test binary is linked dynamically,
+# as natively, and the tests pass so (on aarch64 and s390x also with the program linked either way,
+# STARMATRIX_STATIC, and with everything linked statically); i686 differs (see linux-i686.cmake).
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/${STARMATRIX_QEMU} -L /usr/${STARMATRIX_CROSS_TRIPLET})

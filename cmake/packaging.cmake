@@ -44,17 +44,20 @@ else()
          CPACK_PACKAGE_FILE_NAME)
 
   # Debian's name for the machine the program is built for, which may not be the one that builds
-  # it; on a machine of another kind, building for itself, CPack asks dpkg.
-  set(debian_architectures x86_64=amd64 aarch64=arm64 s390x=s390x i686=i386)
-  foreach(pair IN LISTS debian_architectures)
-    string(REPLACE "=" ";" pair ${pair})
-    list(GET pair 0 processor)
-    if(processor STREQUAL CMAKE_SYSTEM_PROCESSOR)
-      list(GET pair 1 CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  # it, from the table of machines (its second column); on a machine of another kind, building
+  # for itself, CPack asks dpkg.
+  set(machines ${STARMATRIX_PACKAGING_DIR}/linux-machines)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${machines})
+  file(STRINGS ${machines} rows REGEX "^[^#]")
+  foreach(row IN LISTS rows)
+    string(REGEX MATCHALL "[^ \t]+" names "${row}")
+    list(GET names 0 machine)
+    if(machine STREQUAL CMAKE_SYSTEM_PROCESSOR)
+      list(GET names 1 CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
     endif()
   endforeach()
   if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE AND CMAKE_CROSSCOMPILING)
-    message(FATAL_ERROR "No Debian architecture is known for ${CMAKE_SYSTEM_PROCESSOR}")
+    message(FATAL_ERROR "${machines} names no Debian architecture for ${CMAKE_SYSTEM_PROCESSOR}")
   endif()
 
   # A native Debian package: the version has no Debian revision, and the changelog is

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -60,7 +62,9 @@ bool NativeCodes() {
   return ModuleName().find(".exe") == std::string::npos;
 }
 
-// The report for a system error code: the exact code natively, any code otherwise.
+// The report for a system error code: the exact code natively, any code otherwise. The codes are
+// this machine's own, from <cerrno> as built for it, which an emulator gives its program too: they
+// differ between machines (EDQUOT is 122 on x86-64, 1133 on MIPS).
 std::string SystemError(int posixCode) {
   return NativeCodes() ? "I/O error " + std::to_string(posixCode) : "I/O error -?[0-9]+";
 }
@@ -352,12 +356,26 @@ TEST(EndToEnd, InputThatRunsOutIsReportedInsteadOfAskingForever) {
 }
 
 TEST(EndToEnd, StandardInputThatCannotBeReadIsReported) {
-  Streams streams;
-  streams.OpenInput = [] { return open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC); };
-  const RunResult r = RunProgram("", streams);
-  EXPECT_EQ(r.Status, 1);
-  EXPECT_EQ(r.Out, Prompt);
-  EXPECT_TRUE(IsReport(r.Err, SystemError(EISDIR))) << r.Err;
+  // A socket's code is one of those that differ between machines (107 on x86-64, 134 on MIPS). The
+  // socket is never connected: no traffic.
+  const struct {
+    const char* Name;
+    int (*Open)();
+    int Code;
+  } cases[] = {
+      {"a folder", [] { return open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }, EISDIR},
+      {"a socket that is not connected",
+       [] { return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }, ENOTCONN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Streams streams;
+    streams.OpenInput = c.Open;
+    const RunResult r = RunProgram("", streams);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, Prompt);
+    EXPECT_TRUE(IsReport(r.Err, SystemError(c.Code))) << r.Err;
+  }
 }
 
 TEST(EndToEnd, StandardOutputClosedIsReported) {
@@ -403,25 +421,28 @@ TEST(EndToEnd, AFileThatMayNotGrowKeepsAPrefixAndTheFailureIsReported) {
 }
 
 // The errno values that the system's calls can give, made to happen with strace's fault
-// injection: each names its own failure, or none where the call is only to be made again.
+// injection: each names its own failure, or none where the call is only to be made again. On
+// x86-64 and most other Linux machines ENETDOWN, ENETUNREACH and EISCONN are 100, 101 and 106,
+// the program's own codes, which a system's code must not be taken for.
 struct InjectedCase {
   const char* Inject;   // strace's injection, on the call's first use
-  const char* Message;  // the report's message, or nullptr for a run that ends well
+  int Code;             // the code reported, this machine's errno value; 0 for a run that ends well
+  const char* Message;  // the code's own message, or nullptr for "I/O error" and the code
 };
 
 const InjectedCase InjectedCases[] = {
-    {"read:error=EIO", "I/O error 5"},  // a terminal read by a background job
-    {"read:error=ENETDOWN", "I/O error 100"},
-    {"read:error=EACCES", "File access denied"},
-    {"write:error=ENETUNREACH", "I/O error 101"},
-    {"write:error=EISCONN", "I/O error 106"},
-    {"write:error=ENOENT", "File not found"},
-    {"write:error=EMFILE", "Too many open files"},
-    {"write:retval=0", "I/O error 5"},  // a write that takes no bytes
-    {"read:error=EINTR", nullptr},      // a signal's handler ran: the call is made again
-    {"write:error=EINTR", nullptr},
-    {"read:error=EAGAIN", nullptr},  // would block: wait, then read again
-    {"write:error=EAGAIN", nullptr},
+    {"read:error=EIO", EIO, nullptr},  // a terminal read by a background job
+    {"read:error=ENETDOWN", ENETDOWN, nullptr},
+    {"read:error=EACCES", EACCES, "File access denied"},
+    {"write:error=ENETUNREACH", ENETUNREACH, nullptr},
+    {"write:error=EISCONN", EISCONN, nullptr},
+    {"write:error=ENOENT", ENOENT, "File not found"},
+    {"write:error=EMFILE", EMFILE, "Too many open files"},
+    {"write:retval=0", EIO, nullptr},  // a write that takes no bytes
+    {"read:error=EINTR", 0, nullptr},  // a signal's handler ran: the call is made again
+    {"write:error=EINTR", 0, nullptr},
+    {"read:error=EAGAIN", 0, nullptr},  // would block: wait, then read again
+    {"write:error=EAGAIN", 0, nullptr},
 };
 
 TEST(EndToEnd, EachSystemFailureIsReportedAsWhatItIs) {
@@ -436,14 +457,14 @@ TEST(EndToEnd, EachSystemFailureIsReportedAsWhatItIs) {
         "strace", "-qq",           "-o", "/dev/null",
         "-e",     "trace=" + call, "-e", std::string("inject=") + c.Inject + ":when=1"};
     const RunResult r = RunProgram("5\n\n", streams);
-    if (c.Message == nullptr) {
+    if (c.Code == 0) {
       EXPECT_EQ(r.Status, 0);
       EXPECT_EQ(r.Out, Prompt + Star(5));
       EXPECT_EQ(r.Err, "");
     } else {
       EXPECT_EQ(r.Status, 1);
       EXPECT_EQ(r.Out, call == "read" ? Prompt : "");
-      EXPECT_TRUE(IsReport(r.Err, c.Message)) << r.Err;
+      EXPECT_TRUE(IsReport(r.Err, c.Message != nullptr ? c.Message : SystemError(c.Code))) << r.Err;
     }
   }
 }

@@ -1,12 +1,21 @@
 #!/bin/sh
 # Builds the release packages, reproducibly:
 #   tools/package.sh [FOLDER]    (FOLDER defaults to build/package)
+<<<<<<< HEAD
 # The packages are copied to FOLDER: for each Linux machine (x86-64, aarch64, s390x, i686) a
 # Debian package, starmatrix_VERSION_ARCH.deb, and a tarball,
 # starmatrix-VERSION-linux-MACHINE.tar.gz; for Windows starmatrix-VERSION-win64.zip and the
 # installer starmatrix-VERSION-x64.msi. The same sources give the same bytes in any folder: every
 # time stamp is SOURCE_DATE_EPOCH (the last commit's time, or the top changelog entry's date
 # without git), in UTC, and every file's mode follows from umask 022.
+=======
+# The packages are copied to FOLDER: for each Linux machine of packaging/linux-machines (this
+# one, x86-64, and each with a cross toolchain file) a Debian package, starmatrix_VERSION_ARCH.deb,
+# and a tarball, starmatrix-VERSION-linux-MACHINE.tar.gz; for Windows
+# starmatrix-VERSION-win64.zip. The same sources give the same bytes in any folder: every time
+# stamp is SOURCE_DATE_EPOCH (the last commit's time, or the top changelog entry's date without
+# git), in UTC, and every file's mode follows from umask 022.
+>>>>>>> cross
 # Build messages go to standard error; standard output gets the packages' paths.
 set -eu
 cd "$(dirname "$0")/.."
@@ -24,7 +33,17 @@ export SOURCE_DATE_EPOCH
 export TZ=UTC LC_ALL=C
 umask 022
 
+<<<<<<< HEAD
 tools/install-packages.sh build windows msi cross-linux-aarch64 cross-linux-s390x cross-linux-i686
+=======
+# The other Linux machines, each built by its cross toolchain file.
+cross=$(tools/linux-machines.sh cross | cut -d ' ' -f 1)
+groups=""
+for machine in $cross; do
+  groups="$groups cross-linux-$machine"
+done
+tools/install-packages.sh build windows $groups
+>>>>>>> cross
 mkdir -p "$out"
 # One release build per target, without tests: FOLDER/linux for this machine, FOLDER/linux-MACHINE
 # for the other Linux machines, FOLDER/windows.
@@ -38,7 +57,7 @@ build() {
 }
 {
   build linux
-  for machine in aarch64 s390x i686; do
+  for machine in $cross; do
     build "linux-$machine" --toolchain "cmake/linux-$machine.cmake"
   done
   build windows --toolchain cmake/mingw-w64.cmake

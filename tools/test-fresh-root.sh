@@ -87,22 +87,26 @@ git clone --quiet --no-checkout "$source_tree" "$root/root/starmatrix"
 git -C "$root/root/starmatrix" checkout --quiet "$commit"
 step "commit ${commit%"${commit#????????????}"} cloned"
 
-# A login shell's environment, nothing of this one's.
+# A login shell's environment, nothing of this one's. The command runs in the background and is
+# waited for, so that a signal to this script is acted on at once, not when the command ends; its
+# standard input is given explicitly, since a background command's would be /dev/null.
 in_root() {
   chroot "$root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/sh TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    sh -c "cd /root/starmatrix && $1"
+    sh -c "cd /root/starmatrix && $1" <"$2" &
+  wait $!
 }
 
 row1='  *     *     *\r\n'
 row2='     *  *  *   \r\n'
 row3='  *  *  *  *  *\r\n'
 printf "Zadej rozmer matice: Tisk matice\r\n$row1$row2$row3$row2$row1" >"$work/expected.out"
-printf '5\n\n' | in_root ./tools/run.sh >"$work/run.out" || fail "the run command exited with $?"
+printf '5\n\n' >"$work/run.in"
+in_root ./tools/run.sh "$work/run.in" >"$work/run.out" || fail "the run command exited with $?"
 cmp "$work/expected.out" "$work/run.out" || fail "the run command printed other bytes"
 step "run command passed"
 
-in_root ./tools/test.sh </dev/null || fail "the test command exited with $?"
+in_root ./tools/test.sh /dev/null || fail "the test command exited with $?"
 step "test command passed"
 
 cleanup

@@ -19,8 +19,11 @@ fail() {
   exit 1
 }
 
-tools/install-packages.sh build tests windows wine packages msi cross-linux-aarch64 \
-  cross-linux-s390x cross-linux-i686
+groups=""
+for machine in $(tools/linux-machines.sh cross | cut -d ' ' -f 1); do
+  groups="$groups cross-linux-$machine"
+done
+tools/install-packages.sh build tests windows wine packages msi $groups
 
 # Two builds in different folders; the first one's packages are the ones tested below.
 a=$root/build/package
@@ -54,13 +57,14 @@ modes_ok() {
        END { exit bad }'
 }
 # Each Linux machine's packages: the machine, Debian's name for it, and the emulator that runs its
-# programs here (none for this machine's own).
-for target in x86_64:amd64: aarch64:arm64:qemu-aarch64-static s390x:s390x:qemu-s390x-static \
-  i686:i386:qemu-i386-static; do
-  machine=${target%%:*}
-  architecture=${target#*:}
-  emulator=${architecture#*:}
-  architecture=${architecture%%:*}
+# programs here, as the machine's toolchain file names it (none for this machine's own). The table
+# comes in on descriptor 3, so that nothing in the loop can read it from standard input.
+tools/linux-machines.sh >"$a/machines"
+while read -r machine architecture _ <&3; do
+  emulator=""
+  if [ -f "cmake/linux-$machine.cmake" ]; then
+    emulator=/usr/bin/$(sed -n 's/^set(STARMATRIX_QEMU \(.*\))$/\1/p' "cmake/linux-$machine.cmake")
+  fi
   machine_deb=starmatrix_${version}_$architecture.deb
   tgz=starmatrix-$version-linux-$machine.tar.gz
   [ -f "$a/$machine_deb" ] && [ -f "$a/$tgz" ] || fail "the packages for $machine were not built"
@@ -95,7 +99,7 @@ for target in x86_64:amd64: aarch64:arm64:qemu-aarch64-static s390x:s390x:qemu-s
   printf '5\n\n' | $emulator "$program" >"$a/actual.out" ||
     fail "the $machine program from $tgz exited with $?"
   cmp -s "$a/expected.out" "$a/actual.out" || fail "the $machine program printed other bytes"
-done
+done 3<"$a/machines"
 
 # mandoc's style level, with nothing to say.
 man_page=$a/linux/packaging/starmatrix.1

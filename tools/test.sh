@@ -41,5 +41,6 @@ mkdir -p build/fuzz/corpus
 build/fuzz/fuzz/starmatrix_fuzzer -max_total_time=60 -print_final_stats=1 \
   build/fuzz/corpus fuzz/corpus </dev/null
 
-# The cross builds: Linux aarch64, s390x and i686 tested under qemu-user-static, Windows i686 built.
+# The cross builds: Linux aarch64, s390x, i686, armel, armhf, mips64el, ppc64el and riscv64 tested
+# under qemu-user-static, Windows i686 built.
 ./tools/test-cross.sh </dev/null
