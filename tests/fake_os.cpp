@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "dialogue/dialogue.h"
 
@@ -59,8 +60,29 @@ OsHandle OsGetStdHandle(OsStdStream stream) {
 }
 
 OsFileKind OsGetFileKind(OsHandle handle) {
-  return handle == OsStdOutput ? Os.OutputKind : OsKindConsole;
+  switch (handle) {
+    case OsStdInput:
+      return Os.InputKind;
+    case OsStdOutput:
+      return Os.OutputKind;
+    default:
+      return Os.ErrorKind;
+  }
 }
+
+namespace {
+
+fake_os::Outcome Scripted(const std::vector<fake_os::Outcome>& script, int call) {
+  const auto index = static_cast<std::size_t>(call - 1);
+  return index < script.size() ? script[index] : fake_os::Outcome{};
+}
+
+IoCode Logged(OsStdStream stream, std::string bytes, std::size_t count, int code) {
+  Os.Calls.push_back({stream, std::move(bytes), count, code});
+  return code == 0 ? IoCode{} : Failure(code);
+}
+
+}  // namespace
 
 IoCode OsRead(OsHandle, char* buffer, std::size_t capacity, std::size_t* count) {
   *count = 0;
@@ -68,35 +90,70 @@ IoCode OsRead(OsHandle, char* buffer, std::size_t capacity, std::size_t* count) 
     throw fake_os::Runaway{};
   }
   if (Os.Reads == Os.FailReadAt) {
-    return Failure(Os.FailReadCode);
+    return Logged(OsStdInput, {}, 0, Os.FailReadCode);
   }
-  std::size_t n = std::min(capacity, Os.Input.size() - Os.InputPos);
+  const fake_os::Outcome outcome = Scripted(Os.ReadScript, Os.Reads);
+  if (Os.InputKind == OsKindUnusable) {
+    return Logged(OsStdInput, {}, 0, fake_os::InvalidHandleCode);
+  }
+  if (outcome.How == fake_os::Outcome::Fail) {
+    return Logged(OsStdInput, {}, 0, outcome.Code);
+  }
+  const std::string_view rest = std::string_view(Os.Input).substr(Os.InputPos);
+  std::size_t n = std::min(capacity, rest.size());
   if (Os.ReadChunk != 0) {
     n = std::min(n, Os.ReadChunk);
   }
-  std::memcpy(buffer, Os.Input.data() + Os.InputPos, n);
+  if (const std::size_t lf = rest.find('\n');
+      Os.InputKind == OsKindConsole && lf != std::string_view::npos) {
+    n = std::min(n, lf + 1);
+  }
+  if (outcome.How == fake_os::Outcome::Short) {
+    n = std::min(n, std::max<std::size_t>(outcome.Bytes, 1));
+  }
+  std::memcpy(buffer, rest.data(), n);
   Os.InputPos += n;
   *count = n;
-  return {};
+  return Logged(OsStdInput, std::string(rest.substr(0, n)), n, 0);
 }
 
 IoCode OsWrite(OsHandle handle, const char* bytes, std::size_t length, std::size_t* count) {
   *count = 0;
   if (handle == OsStdError) {
+    if (Os.ErrorKind == OsKindUnusable) {
+      return Logged(OsStdError, std::string(bytes, length), 0, fake_os::InvalidHandleCode);
+    }
     Os.ErrorWrites.emplace_back(bytes, length);
     Os.Error.append(bytes, length);
     *count = length;
-    return {};
+    return Logged(OsStdError, std::string(bytes, length), length, 0);
   }
   const int call = static_cast<int>(Os.Writes.size()) + 1;
-  Os.InputPosAtWrite.push_back(Os.InputPos);
-  if (call == Os.FailWriteAt) {
-    Os.Writes.emplace_back();
-    return Failure(Os.FailWriteCode);
+  if (call > Os.WriteLimit && Os.WriteLimit != 0) {
+    throw fake_os::Runaway{};
   }
-  *count = call == Os.ShortWriteAt ? 1 : length;
+  Os.InputPosAtWrite.push_back(Os.InputPos);
+  const fake_os::Outcome outcome = Scripted(Os.WriteScript, call);
+  int code = 0;
+  if (call == Os.FailWriteAt) {
+    code = Os.FailWriteCode;
+  } else if (Os.OutputKind == OsKindUnusable) {
+    code = fake_os::InvalidHandleCode;
+  } else if (outcome.How == fake_os::Outcome::Fail) {
+    code = outcome.Code;
+  }
+  if (code != 0) {
+    Os.Writes.emplace_back();
+    return Logged(OsStdOutput, std::string(bytes, length), 0, code);
+  }
+  *count = length;
+  if (call == Os.ShortWriteAt) {
+    *count = 1;
+  } else if (outcome.How == fake_os::Outcome::Short) {
+    *count = std::clamp<std::size_t>(outcome.Bytes, 1, length);
+  }
   Os.Writes.emplace_back(bytes, *count);
-  return {};
+  return Logged(OsStdOutput, std::string(bytes, length), *count, 0);
 }
 
 // Latin-1 stands for both code pages here.

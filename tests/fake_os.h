@@ -1,5 +1,5 @@
 // An in-memory OS seam for tests: scripted standard input, recorded output, and a read or a
-// write made to fail, or a write made short, at a chosen call.
+// write made to fail, or a write made short, at a chosen call or by a script of every call.
 #pragma once
 
 #include <cstddef>
@@ -15,10 +15,37 @@ struct Exit {
   int Status;
 };
 
+// How one read of standard input or one write to standard output ends.
+struct Outcome {
+  enum Kind : unsigned char { Whole, Short, Fail };
+  Kind How = Whole;
+  std::size_t Bytes = 0;  // Short: the most bytes the call moves, at least 1
+  int Code = 0;           // Fail: the system's code
+};
+
+// One read or write as the program made it, in the order made.
+struct Call {
+  OsStdStream Stream;
+  std::string Bytes;  // a write's bytes as offered; a read's bytes as delivered
+  std::size_t Count;  // how many bytes the call moved
+  int Code;           // 0, or the code of its failure
+};
+
+// The code a call on an unusable handle fails with, the home platform's "invalid handle".
+inline constexpr int InvalidHandleCode = 6;
+
 struct State {
   std::string Input;          // what standard input holds
   std::size_t ReadChunk = 0;  // most bytes one read returns; 0 for no limit
   OsFileKind OutputKind = OsKindBuffered;
+  // A console's read ends after the first LF; every call on an unusable handle fails.
+  OsFileKind InputKind = OsKindBuffered;
+  OsFileKind ErrorKind = OsKindConsole;
+
+  // The outcome of each read and of each write to standard output, call by call; a call past the
+  // end of its script moves what it can, subject to the settings below.
+  std::vector<Outcome> ReadScript;
+  std::vector<Outcome> WriteScript;
 
   int FailReadAt = 0;  // the 1-based read call that fails, with FailReadCode; 0 for none
   int FailReadCode = 0;
@@ -26,6 +53,7 @@ struct State {
   int FailWriteCode = 0;
   int ShortWriteAt = 0;  // the 1-based write to standard output that takes only one byte
   int ReadLimit = 0;     // reads allowed before the run counts as runaway; 0 for no limit
+  int WriteLimit = 0;    // writes to standard output allowed, likewise
 
   std::size_t InputPos = 0;
   int Reads = 0;
@@ -33,11 +61,13 @@ struct State {
   std::vector<std::size_t> InputPosAtWrite;  // how much input was taken at each of those writes
   std::string Error;                         // everything written to standard error
   std::vector<std::string> ErrorWrites;
+  std::vector<Call> Calls;  // every read and write, standard error's too
 };
 
 extern State Os;
 
-// Thrown by a read past State::ReadLimit, so a run that would not end fails its test instead.
+// Thrown by a read past State::ReadLimit or a write past State::WriteLimit, so a run that would not
+// end fails its test instead.
 struct Runaway {};
 
 // A fresh state: no input, buffered output, no faults.
