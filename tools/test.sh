@@ -1,8 +1,8 @@
 #!/bin/sh
-# Installs what a fresh machine lacks (every group of tools/debian-packages), builds everything and runs every test: the native
-# build, the Windows build under Wine, the static analysis of both (tools/analyze.sh), the
-# packages as a user meets them, the benchmark's build, the tests again under ASan and UBSan, a
-# minute of each fuzz target, and the cross builds (see
+# Installs what a fresh machine lacks (every group of tools/debian-packages), builds everything
+# and runs every test: the native build, the Windows build under Wine, the static analysis of both
+# (tools/analyze.sh), the packages as a user meets them, the benchmark's build, the tests again
+# under ASan and UBSan, a minute of each fuzz target, and the cross builds (see
 # tools/test-cross.sh).
 set -eu
 cd "$(dirname "$0")/.."
