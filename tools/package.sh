@@ -2,7 +2,8 @@
 # Builds the release packages, reproducibly:
 #   tools/package.sh [FOLDER]    (FOLDER defaults to build/package)
 # The packages are copied to FOLDER: for each Linux machine (x86-64, aarch64, s390x, i686) a
-# Debian package, starmatrix_VERSION_ARCH.deb, and a tarball,
+# Debian package, starmatrix_VERSION_ARCH.deb, an RPM package, starmatrix-VERSION-RELEASE.ARCH.rpm
+# (each with its kind's name for the machine, packaging/architectures), and a tarball,
 # starmatrix-VERSION-linux-MACHINE.tar.gz; for Windows starmatrix-VERSION-win64.zip and the
 # installer starmatrix-VERSION-x64.msi. The same sources give the same bytes in any folder: every
 # time stamp is SOURCE_DATE_EPOCH (the last commit's time, or the top changelog entry's date
@@ -24,7 +25,9 @@ export SOURCE_DATE_EPOCH
 export TZ=UTC LC_ALL=C
 umask 022
 
-tools/install-packages.sh build windows msi cross-linux-aarch64 cross-linux-s390x cross-linux-i686
+# rpmbuild, which CPack makes the RPM packages with, comes with the packages' tools.
+tools/install-packages.sh build packages windows msi cross-linux-aarch64 cross-linux-s390x \
+  cross-linux-i686
 mkdir -p "$out"
 # One release build per target, without tests: FOLDER/linux for this machine, FOLDER/linux-MACHINE
 # for the other Linux machines, FOLDER/windows.
@@ -55,7 +58,8 @@ mkdir "$windows/msi"
 tools/make-msi.sh "$windows/packaging/starmatrix.wxs" "$windows/msi/starmatrix-$version-win64" \
   "$msi" </dev/null >&2
 
-for package in "$out"/linux*/*.deb "$out"/linux*/*.tar.gz "$out"/windows/*.zip "$msi"; do
+for package in "$out"/linux*/*.deb "$out"/linux*/*.rpm "$out"/linux*/*.tar.gz \
+  "$out"/windows/*.zip "$msi"; do
   cp "$package" "$out/"
   echo "$out/$(basename "$package")"
 done
