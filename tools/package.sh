@@ -3,7 +3,7 @@
 #   tools/package.sh [FOLDER]    (FOLDER defaults to build/package)
 # The packages are copied to FOLDER: for each Linux machine (x86-64, aarch64, s390x, i686) a
 # Debian package, starmatrix_VERSION_ARCH.deb, an RPM package, starmatrix-VERSION-RELEASE.ARCH.rpm
-# (each with its kind's name for the machine, packaging/architectures), and a tarball,
+# (each with its kind's name for the machine, packaging/linux-machines), and a tarball,
 # starmatrix-VERSION-linux-MACHINE.tar.gz; for Windows starmatrix-VERSION-win64.zip and the
 # installer starmatrix-VERSION-x64.msi. The same sources give the same bytes in any folder: every
 # time stamp is SOURCE_DATE_EPOCH (the last commit's time, or the top changelog entry's date

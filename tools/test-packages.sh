@@ -61,15 +61,15 @@ rpm_contents() {
 # The machines that rpm installs packages for here without being told to ignore the machine.
 rpm_machines=" $(rpm --showrc | sed -n 's/^compatible archs *: //p') "
 # Each Linux machine's packages: the machine, and the emulator that runs its programs here (none
-# for this machine's own). The packages' names for the machine are in packaging/architectures.
+# for this machine's own). The packages' names for the machine are in packaging/linux-machines.
 for target in x86_64: aarch64:qemu-aarch64-static s390x:qemu-s390x-static \
   i686:qemu-i386-static; do
   machine=${target%%:*}
   emulator=${target#*:}
-  names=$(awk -v machine="$machine" '$1 == machine { print $2, $3 }' packaging/architectures)
+  names=$(awk -v machine="$machine" '$1 == machine { print $2, $3 }' packaging/linux-machines)
   architecture=${names% *}
   rpm_architecture=${names#* }
-  [ -n "$names" ] || fail "packaging/architectures names no machine for $machine"
+  [ -n "$names" ] || fail "packaging/linux-machines names no machine for $machine"
   machine_deb=starmatrix_${version}_$architecture.deb
   tgz=starmatrix-$version-linux-$machine.tar.gz
   # rpm's own name: starmatrix-VERSION-RELEASE.ARCH.rpm, with the release CPack was given.
