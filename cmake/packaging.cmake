@@ -1,6 +1,6 @@
-# The packages `cpack` makes in the build folder: a Debian package and a tarball on Linux, a zip
-# on Windows. tools/package.sh makes them reproducibly, with SOURCE_DATE_EPOCH, TZ=UTC and
-# umask 022.
+# The packages `cpack` makes in the build folder: a Debian package, an RPM package and a tarball
+# on Linux, a zip on Windows. tools/package.sh makes them reproducibly, with SOURCE_DATE_EPOCH,
+# TZ=UTC and umask 022.
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "starmatrix developers")
 set(CPACK_PACKAGE_CONTACT "starmatrix developers <starmatrix@example.org>")
@@ -39,13 +39,13 @@ if(WIN32)
   configure_file(${STARMATRIX_PACKAGING_DIR}/starmatrix.wxs.in
                  ${STARMATRIX_GENERATED_DIR}/starmatrix.wxs @ONLY)
 else()
-  set(CPACK_GENERATOR DEB TGZ)
+  set(CPACK_GENERATOR DEB RPM TGZ)
   string(TOLOWER "${PROJECT_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}"
          CPACK_PACKAGE_FILE_NAME)
 
-  # Debian's name for the machine the program is built for, which may not be the one that builds
-  # it, from the table of machines (its second column); on a machine of another kind, building
-  # for itself, CPack asks dpkg.
+  # Debian's and rpm's names for the machine the program is built for, which may not be the one
+  # that builds it, from the table of machines (its second and third columns); on a machine of
+  # another kind, building for itself, CPack asks dpkg and uname.
   set(machines ${STARMATRIX_PACKAGING_DIR}/linux-machines)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${machines})
   file(STRINGS ${machines} rows REGEX "^[^#]")
@@ -54,10 +54,11 @@ else()
     list(GET names 0 machine)
     if(machine STREQUAL CMAKE_SYSTEM_PROCESSOR)
       list(GET names 1 CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+      list(GET names 2 CPACK_RPM_PACKAGE_ARCHITECTURE)
     endif()
   endforeach()
   if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE AND CMAKE_CROSSCOMPILING)
-    message(FATAL_ERROR "${machines} names no Debian architecture for ${CMAKE_SYSTEM_PROCESSOR}")
+    message(FATAL_ERROR "${machines} names no machine for ${CMAKE_SYSTEM_PROCESSOR}")
   endif()
 
   # A native Debian package: the version has no Debian revision, and the changelog is
@@ -70,6 +71,67 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+
+  # The RPM package, named as rpm names packages: starmatrix-VERSION-RELEASE.ARCH.rpm.
+  set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+  set(CPACK_RPM_PACKAGE_RELEASE 1)
+  set(CPACK_RPM_PACKAGE_LICENSE MIT)
+  set(CPACK_RPM_PACKAGE_GROUP Applications/Text)
+  set(CPACK_RPM_PACKAGE_URL ${PROJECT_HOMEPAGE_URL})
+  set(CPACK_RPM_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+  set(CPACK_RPM_COMPRESSION_TYPE xz)
+  # Installed where the package says, as a distribution's packages are: the manual page is found
+  # only below /usr.
+  set(CPACK_PACKAGE_RELOCATABLE OFF)
+  # The package owns its files and its doc folder, none of the system's folders they lie in.
+  set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1)
+  # rpmbuild takes the staged files as they are: stripped by the target's strip, the manual page
+  # compressed. Its own finishing scripts would run this machine's strip on another machine's
+  # program.
+  set(CPACK_RPM_SPEC_INSTALL_POST /bin/true)
+  # The same bytes from any build folder on any host: the build time is SOURCE_DATE_EPOCH (or,
+  # without it, the top changelog entry's date), no file is newer, and the build host has one
+  # name. Without links under /usr/lib/.build-id, which would make the package own folders there;
+  # the build ID stays in the program.
+  string(JOIN "\n" CPACK_RPM_SPEC_MORE_DEFINE
+    "%define packager ${CPACK_PACKAGE_CONTACT}"
+    "%define _build_id_links none"
+    "%define _buildhost reproducible"
+    "%define source_date_epoch_from_changelog 1"
+    "%define use_source_date_epoch_as_buildtime 1"
+    "%define clamp_mtime_to_source_date_epoch 1")
+
+  # rpm's changelog, made from the Debian one: each entry's heading from its trailer line, each
+  # item a dash, and the release added to the version. Taken a line at a time by hand, not as a
+  # CMake list, which would split a line at a semicolon.
+  file(READ ${changelog} text)
+  set(rpm_changelog "")
+  while(NOT text STREQUAL "")
+    string(FIND "${text}" "\n" end)
+    if(end EQUAL -1)
+      set(line "${text}")
+      set(text "")
+    else()
+      string(SUBSTRING "${text}" 0 ${end} line)
+      math(EXPR end "${end} + 1")
+      string(SUBSTRING "${text}" ${end} -1 text)
+    endif()
+    if(line MATCHES "^${PROJECT_NAME} \\(([^)]+)\\) ")
+      set(entry_version ${CMAKE_MATCH_1})
+      set(entry "")
+    elseif(line MATCHES "^  \\* (.*)")
+      string(APPEND entry "- ${CMAKE_MATCH_1}\n")
+    elseif(line MATCHES "^    (.*)")
+      string(APPEND entry "  ${CMAKE_MATCH_1}\n")
+    elseif(line MATCHES
+           "^ -- (.*>)  ([A-Z][a-z][a-z]), ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+      string(APPEND rpm_changelog
+        "* ${CMAKE_MATCH_2} ${CMAKE_MATCH_4} ${CMAKE_MATCH_3} ${CMAKE_MATCH_5} ${CMAKE_MATCH_1}"
+        " - ${entry_version}-${CPACK_RPM_PACKAGE_RELEASE}\n${entry}\n")
+    endif()
+  endwhile()
+  file(WRITE ${STARMATRIX_GENERATED_DIR}/rpm-changelog "${rpm_changelog}")
+  set(CPACK_RPM_CHANGELOG_FILE ${STARMATRIX_GENERATED_DIR}/rpm-changelog)
 endif()
 
 include(CPack)

@@ -4,8 +4,9 @@
 #   tools/make-msi.sh WXS FOLDER MSI
 # wixl builds the package; msibuild adds what wixl leaves out: the package code that the source
 # gives (wixl makes up a random one) and the folder on the system PATH (wixl has no Environment
-# element). wixl stamps the package with the current time, which faketime holds at
-# SOURCE_DATE_EPOCH, and the cabinet keeps each file's time, which is set to it. Used by
+# element). Both stamp the package with the current time, which faketime holds still at
+# SOURCE_DATE_EPOCH (-f: a clock that does not run on, so a slow build cannot cross a second),
+# and the cabinet keeps each file's time, which is set to it. Used by
 # tools/package.sh, which installs wixl, msitools and faketime first.
 set -eu
 [ $# -eq 3 ] || { echo "usage: $0 WXS FOLDER MSI" >&2; exit 2; }
@@ -15,9 +16,9 @@ export TZ=UTC LC_ALL=C
 
 touch -d "@$SOURCE_DATE_EPOCH" "$files"/*
 rm -f "$msi"
+frozen=$(date -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')
 # wixl finds the files by the names in the source, in its working folder.
-(cd "$files" && faketime "$(date -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')" \
-  wixl --arch x64 --output "$msi" "$wxs")
+(cd "$files" && faketime -f "$frozen" wixl --arch x64 --output "$msi" "$wxs")
 
 package_code=$(sed -n 's/.*<Package Id="\([^"]*\)".*/{\1}/p' "$wxs")
 [ -n "$package_code" ] || { echo "$0: $wxs gives no package code" >&2; exit 1; }
@@ -30,7 +31,7 @@ summary() {
 # (*); [~] keeps what PATH held before the folder. It goes with the component Program, and the
 # actions take Windows' usual places in the sequence. -s goes last, or msibuild takes the queries
 # after it for its arguments.
-msibuild "$msi" \
+faketime -f "$frozen" msibuild "$msi" \
   -q 'CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NOT NULL,
       `Value` CHAR(255), `Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)' \
   -q "INSERT INTO \`Environment\` (\`Environment\`, \`Name\`, \`Value\`, \`Component_\`)

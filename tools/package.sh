@@ -1,21 +1,14 @@
 #!/bin/sh
 # Builds the release packages, reproducibly:
 #   tools/package.sh [FOLDER]    (FOLDER defaults to build/package)
-<<<<<<< HEAD
-# The packages are copied to FOLDER: for each Linux machine (x86-64, aarch64, s390x, i686) a
-# Debian package, starmatrix_VERSION_ARCH.deb, and a tarball,
-# starmatrix-VERSION-linux-MACHINE.tar.gz; for Windows starmatrix-VERSION-win64.zip and the
-# installer starmatrix-VERSION-x64.msi. The same sources give the same bytes in any folder: every
-# time stamp is SOURCE_DATE_EPOCH (the last commit's time, or the top changelog entry's date
-# without git), in UTC, and every file's mode follows from umask 022.
-=======
 # The packages are copied to FOLDER: for each Linux machine of packaging/linux-machines (this
 # one, x86-64, and each with a cross toolchain file) a Debian package, starmatrix_VERSION_ARCH.deb,
-# and a tarball, starmatrix-VERSION-linux-MACHINE.tar.gz; for Windows
-# starmatrix-VERSION-win64.zip. The same sources give the same bytes in any folder: every time
-# stamp is SOURCE_DATE_EPOCH (the last commit's time, or the top changelog entry's date without
-# git), in UTC, and every file's mode follows from umask 022.
->>>>>>> cross
+# an RPM package, starmatrix-VERSION-RELEASE.ARCH.rpm (each with its format's name for the
+# machine), and a tarball, starmatrix-VERSION-linux-MACHINE.tar.gz; for Windows
+# starmatrix-VERSION-win64.zip and the installer starmatrix-VERSION-x64.msi. The same sources give
+# the same bytes in any folder: every time stamp is SOURCE_DATE_EPOCH (the last commit's time, or
+# the top changelog entry's date without git), in UTC, and every file's mode follows from
+# umask 022.
 # Build messages go to standard error; standard output gets the packages' paths.
 set -eu
 cd "$(dirname "$0")/.."
@@ -33,17 +26,14 @@ export SOURCE_DATE_EPOCH
 export TZ=UTC LC_ALL=C
 umask 022
 
-<<<<<<< HEAD
-tools/install-packages.sh build windows msi cross-linux-aarch64 cross-linux-s390x cross-linux-i686
-=======
-# The other Linux machines, each built by its cross toolchain file.
+# The other Linux machines, each built by its cross toolchain file. rpmbuild, which CPack makes
+# the RPM packages with, comes with the packages' tools.
 cross=$(tools/linux-machines.sh cross | cut -d ' ' -f 1)
 groups=""
 for machine in $cross; do
   groups="$groups cross-linux-$machine"
 done
-tools/install-packages.sh build windows $groups
->>>>>>> cross
+tools/install-packages.sh build packages windows msi $groups
 mkdir -p "$out"
 # One release build per target, without tests: FOLDER/linux for this machine, FOLDER/linux-MACHINE
 # for the other Linux machines, FOLDER/windows.
@@ -74,7 +64,8 @@ mkdir "$windows/msi"
 tools/make-msi.sh "$windows/packaging/starmatrix.wxs" "$windows/msi/starmatrix-$version-win64" \
   "$msi" </dev/null >&2
 
-for package in "$out"/linux*/*.deb "$out"/linux*/*.tar.gz "$out"/windows/*.zip "$msi"; do
+for package in "$out"/linux*/*.deb "$out"/linux*/*.rpm "$out"/linux*/*.tar.gz \
+  "$out"/windows/*.zip "$msi"; do
   cp "$package" "$out/"
   echo "$out/$(basename "$package")"
 done

@@ -1,13 +1,14 @@
 #!/bin/sh
 # Tests the packages as a user meets them. Builds them twice, in two fresh folders, and checks
-# that the bytes match; lints the Debian package (lintian) and the manual page (mandoc); installs
-# the Debian package, runs starmatrix from PATH and reads its manual page, then removes it and
-# checks that nothing of it is left; unpacks the zip and runs the end-to-end tests against the
-# unpacked starmatrix.exe under Wine; installs the Windows installer under Wine, runs starmatrix
-# from PATH and the end-to-end tests against it, uninstalls it and checks that nothing of it is
-# left, and replaces an older version with it. Installs what it needs when it is missing. Needs
-# root (dpkg) and the native test build (build/native with BUILD_TESTING=ON), whose test binary
-# holds the end-to-end tests.
+# that the bytes match; lints the Debian packages (lintian), the RPM packages (rpmlint) and the
+# manual page (mandoc); installs each machine's RPM package into a scratch root, runs the program
+# from there and removes it again; installs the Debian package, runs starmatrix from PATH and
+# reads its manual page, then removes it and checks that nothing of it is left; unpacks the zip
+# and runs the end-to-end tests against the unpacked starmatrix.exe under Wine; installs the
+# Windows installer under Wine, runs starmatrix from PATH and the end-to-end tests against it,
+# uninstalls it and checks that nothing of it is left, and replaces an older version with it.
+# Installs what it needs when it is missing. Needs root (dpkg) and the native test build
+# (build/native with BUILD_TESTING=ON), whose test binary holds the end-to-end tests.
 set -eu
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -38,7 +39,7 @@ zip=starmatrix-$version-win64.zip
 for file in "$zip" "starmatrix-$version-x64.msi" linux/starmatrix windows/starmatrix.exe; do
   [ -f "$a/$file" ] || fail "$file was not built"
 done
-for file in $(cd "$a" && ls ./*.deb ./*.tar.gz ./*.zip ./*.msi linux/starmatrix \
+for file in $(cd "$a" && ls ./*.deb ./*.rpm ./*.tar.gz ./*.zip ./*.msi linux/starmatrix \
   windows/starmatrix.exe); do
   sum_a=$(sha256sum <"$a/$file")
   sum_b=$(sha256sum <"$b/$file")
@@ -56,20 +57,35 @@ modes_ok() {
   awk '$2 != "root/root" || $1 !~ /^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x)$/ { bad = 1; print }
        END { exit bad }'
 }
-# Each Linux machine's packages: the machine, Debian's name for it, and the emulator that runs its
-# programs here, as the machine's toolchain file names it (none for this machine's own). The table
-# comes in on descriptor 3, so that nothing in the loop can read it from standard input.
+# What an RPM package holds, a line for each file or folder: mode, owner/group, path.
+rpm_contents() {
+  rpm -qp --qf '[%{FILEMODES:perms} %{FILEUSERNAME}/%{FILEGROUPNAME} %{FILENAMES}\n]' "$1"
+}
+# The machines that rpm installs packages for here without being told to ignore the machine.
+rpm_machines=" $(rpm --showrc | sed -n 's/^compatible archs *: //p') "
+# Each Linux machine's packages: the machine, Debian's and rpm's names for it, and the emulator
+# that runs its programs here, as the machine's toolchain file names it (none for this machine's
+# own). The table comes in on descriptor 3, so that nothing in the loop can read it from standard
+# input.
 tools/linux-machines.sh >"$a/machines"
-while read -r machine architecture _ <&3; do
+while read -r machine architecture rpm_architecture _ <&3; do
   emulator=""
   if [ -f "cmake/linux-$machine.cmake" ]; then
     emulator=/usr/bin/$(sed -n 's/^set(STARMATRIX_QEMU \(.*\))$/\1/p' "cmake/linux-$machine.cmake")
   fi
   machine_deb=starmatrix_${version}_$architecture.deb
   tgz=starmatrix-$version-linux-$machine.tar.gz
-  [ -f "$a/$machine_deb" ] && [ -f "$a/$tgz" ] || fail "the packages for $machine were not built"
+  # rpm's own name: starmatrix-VERSION-RELEASE.ARCH.rpm, with the release CPack was given.
+  machine_rpm=$(cd "$a" && ls "starmatrix-$version-"*".$rpm_architecture.rpm" 2>/dev/null) || true
+  [ -f "$a/$machine_deb" ] && [ -f "$a/$tgz" ] && [ -n "$machine_rpm" ] ||
+    fail "the packages for $machine were not built"
+  [ "$machine_rpm" = "$(rpm -qp --qf '%{NAME}-%{VERSION}-%{RELEASE}.%{ARCH}.rpm' "$a/$machine_rpm")" ] ||
+    fail "$machine_rpm is not named as rpm names it"
+  [ "$(rpm -qp --qf '%{VERSION} %{ARCH} %{OS}' "$a/$machine_rpm")" = \
+    "$version $rpm_architecture linux" ] || fail "$machine_rpm is not version $version for $machine"
   dpkg-deb -c "$a/$machine_deb" | modes_ok || fail "$machine_deb has a file with another owner or mode"
   tar -tvzf "$a/$tgz" | modes_ok || fail "$tgz has a file with another owner or mode"
+  rpm_contents "$a/$machine_rpm" | modes_ok || fail "$machine_rpm has a file with another owner or mode"
   [ "$(dpkg-deb -f "$a/$machine_deb" Version)" = "$version" ] ||
     fail "$machine_deb does not carry version $version"
   [ "$(dpkg-deb -f "$a/$machine_deb" Architecture)" = "$architecture" ] ||
@@ -80,6 +96,11 @@ while read -r machine architecture _ <&3; do
     grep -v '^share/lintian/' | sort >"$a/deb.files"
   tar -tvzf "$a/$tgz" | awk '/^-/ { print $6 }' | sed 's|^[^/]*/||' | sort >"$a/tgz.files"
   cmp -s "$a/deb.files" "$a/tgz.files" || fail "$machine_deb and $tgz hold different files"
+  rpm_contents "$a/$machine_rpm" | awk '/^-/ { print $3 }' | sed 's|^/usr/||' | sort >"$a/rpm.files"
+  cmp -s "$a/rpm.files" "$a/tgz.files" || fail "$machine_rpm and $tgz hold different files"
+  # Of the folders, the package owns its doc folder only, none that the system has anyway.
+  folders=$(rpm_contents "$a/$machine_rpm" | awk '/^d/ { print $3 }')
+  [ "$folders" = /usr/share/doc/starmatrix ] || fail "$machine_rpm owns the folders $folders"
 
   # Lint: lintian at every level, with only the override the package carries. Lintian also
   # reads words out of the machine code, where another machine's instructions can spell one it
@@ -90,6 +111,13 @@ while read -r machine architecture _ <&3; do
   lint=$(lintian --fail-on error,warning,info,pedantic --display-info --pedantic $suppress \
     "$a/$machine_deb" 2>/dev/null) || fail "lintian found problems in $machine_deb: $lint"
   [ -z "$lint" ] || fail "lintian: $lint"
+  # rpmlint with the project's settings, which say why each message left out is.
+  lint=$(rpmlint -c packaging/rpmlint.toml "$a/$machine_rpm" 2>&1) ||
+    fail "rpmlint found problems in $machine_rpm: $lint"
+  case $lint in
+    *" 0 errors, 0 warnings, "*) ;;
+    *) fail "rpmlint: $lint" ;;
+  esac
 
   # The program from the tarball, as unpacked, on its own machine or under the emulator.
   unpacked=$a/unpacked-$machine
@@ -99,6 +127,36 @@ while read -r machine architecture _ <&3; do
   printf '5\n\n' | $emulator "$program" >"$a/actual.out" ||
     fail "the $machine program from $tgz exited with $?"
   cmp -s "$a/expected.out" "$a/actual.out" || fail "the $machine program printed other bytes"
+
+  # The RPM package, installed into a root of its own with its own database, run from there and
+  # erased. It needs nothing but rpm itself (no other package, no scriptlet), so no --nodeps; a
+  # machine that this one's rpm does not count as its own needs --ignorearch. Debian's rpm warns
+  # on every install and erase that Debian's packages come through dpkg; --force-debian quiets
+  # that, since this root is not Debian's.
+  scratch=$a/rpm-root-$machine
+  mkdir "$scratch"
+  ignorearch=""
+  case $rpm_machines in *" $rpm_architecture "*) ;; *) ignorearch=--ignorearch ;; esac
+  rpm --root "$scratch" --dbpath /var/lib/rpm --force-debian -i $ignorearch "$a/$machine_rpm" ||
+    fail "rpm cannot install $machine_rpm"
+  rpm --root "$scratch" --dbpath /var/lib/rpm -q starmatrix >/dev/null ||
+    fail "rpm does not know starmatrix after installing $machine_rpm"
+  rpm --root "$scratch" --dbpath /var/lib/rpm -V starmatrix ||
+    fail "the files installed from $machine_rpm differ from the package's"
+  printf '5\n\n' | $emulator "$scratch/usr/bin/starmatrix" >"$a/actual.out" ||
+    fail "the $machine program from $machine_rpm exited with $?"
+  cmp -s "$a/expected.out" "$a/actual.out" ||
+    fail "the $machine program from $machine_rpm printed other bytes"
+  rpm --root "$scratch" --dbpath /var/lib/rpm --force-debian -e starmatrix ||
+    fail "rpm cannot erase starmatrix"
+  # Nothing of the package is left: none of its files and folders, and nothing but folders
+  # beside the database.
+  left=$(rpm_contents "$a/$machine_rpm" | while read -r _ _ path; do
+    [ ! -e "$scratch$path" ] || echo "$path"
+  done)
+  [ -z "$left" ] || fail "$left left after rpm -e starmatrix ($machine_rpm)"
+  left=$(cd "$scratch" && find . -path ./var/lib/rpm -prune -o ! -type d -print)
+  [ -z "$left" ] || fail "$left left after rpm -e starmatrix ($machine_rpm)"
 done 3<"$a/machines"
 
 # mandoc's style level, with nothing to say.
