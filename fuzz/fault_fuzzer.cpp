@@ -21,18 +21,14 @@
 
 #include "expected_output.h"
 #include "fake_os.h"
+#include "fuzz_check.h"
 
 namespace {
 
 using fake_os::Call;
 using fake_os::Os;
 using fake_os::Outcome;
-
-void Require(bool condition) {
-  if (!condition) {
-    __builtin_trap();
-  }
-}
+using fuzz_check::Require;
 
 class Reader {
  public:
@@ -207,13 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Os.WriteLimit =
       static_cast<int>(Prompt.size() * (Os.Input.size() + 1) + Stars().back().size() + 1);
 
-  int status = -1;
-  try {
-    status = fake_os::RunProgramInProcess();
-  } catch (const fake_os::Runaway&) {
-    __builtin_trap();
-  }
-  Require(status == 0 || status == 1);
+  const int status = fuzz_check::RunProgram();
 
   const std::vector<Call>& calls = Os.Calls;
   const std::string out = fake_os::Output();

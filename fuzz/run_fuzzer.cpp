@@ -8,16 +8,12 @@
 
 #include "expected_output.h"
 #include "fake_os.h"
+#include "fuzz_check.h"
 
 namespace {
 
 using fake_os::Os;
-
-void Require(bool condition) {
-  if (!condition) {
-    __builtin_trap();
-  }
-}
+using fuzz_check::Require;
 
 // The printout after the prompts must be a star of an odd size from 1 to 99.
 void CheckStar(std::string_view out) {
@@ -40,13 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Os.ReadChunk = data[0] % 4;
     Os.OutputKind = data[0] & 4 ? OsKindConsole : OsKindBuffered;
   }
-  int status = -1;
-  try {
-    status = fake_os::RunProgramInProcess();
-  } catch (const fake_os::Runaway&) {
-    __builtin_trap();
-  }
-  Require(status == 0 || status == 1);
+  const int status = fuzz_check::RunProgram();
   const std::string all = fake_os::Output();
   std::string_view out = all;
   std::size_t prompts = 0;

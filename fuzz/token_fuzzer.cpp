@@ -9,16 +9,12 @@
 
 #include "console/console.h"
 #include "fake_os.h"
+#include "fuzz_check.h"
 
 namespace {
 
 using fake_os::Os;
-
-void Require(bool condition) {
-  if (!condition) {
-    __builtin_trap();
-  }
-}
+using fuzz_check::Require;
 
 struct Reading {
   bool Valid = false;

@@ -1,0 +1,27 @@
+// What the fuzz targets share: a failed check ends the run on the spot, where libFuzzer sees it.
+#pragma once
+
+#include "fake_os.h"
+
+namespace fuzz_check {
+
+inline void Require(bool condition) {
+  if (!condition) {
+    __builtin_trap();
+  }
+}
+
+// Runs the whole program over the in-memory seam; a run past its bound on calls, or one that ends
+// with a status other than 0 or 1, is a finding.
+inline int RunProgram() {
+  int status = -1;
+  try {
+    status = fake_os::RunProgramInProcess();
+  } catch (const fake_os::Runaway&) {
+    __builtin_trap();
+  }
+  Require(status == 0 || status == 1);
+  return status;
+}
+
+}  // namespace fuzz_check
