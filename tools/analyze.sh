@@ -1,9 +1,10 @@
 #!/bin/sh
-# Static analysis, as the native build and as the Windows build compile the code: clang-tidy with
-# the checks of .clang-tidy over the program's sources in src/, then cppcheck over those and the
-# tests in tests/. Any finding fails the run (exit status 1), after both tools have reported on
-# both builds. Installs what a fresh machine lacks; tools/test.sh calls it. Prints how long each
-# build's analysis took.
+# Static analysis: shellcheck over the shell scripts (every tools/*.sh and .ci/run), then, as the
+# native build and as the Windows build compile the code, clang-tidy with the checks of
+# .clang-tidy over the program's sources in src/, then cppcheck over those and the tests in
+# tests/. Any finding fails the run (exit status 1), after every tool has reported. Installs what
+# a fresh machine lacks; tools/test.sh calls it. Prints how long the scripts' and each build's
+# analysis took.
 #   tools/analyze.sh
 # Each build is only configured, in build/analyze-native and build/analyze-windows, for the
 # compile database that CMake writes there; nothing is compiled.
@@ -18,6 +19,18 @@ tools/install-packages.sh build tests windows analyzers
 
 failed=""
 times=""
+
+# Every finding of every severity counts; a script silences one only by a directive on the line
+# before it that gives its reason. From the checkout, so that a directive naming a sourced file
+# (# shellcheck source=tools/FILE) finds it, and -x follows it.
+started=$(date +%s)
+set +f
+set -- tools/*.sh .ci/run
+set -f
+echo "analyze: shellcheck, $# scripts" >&2
+shellcheck -x --format=gcc "$@" || failed="$failed shellcheck"
+times="$times shellcheck $(($(date +%s) - started)) s;"
+
 for build in native windows; do
   started=$(date +%s)
   dir=build/analyze-$build

@@ -42,8 +42,10 @@ cpu_ms() {
   sed -n 's/^\([0-9.]*\),msec,task-clock.*/\1/p' "$dir/perf.tmp"
 }
 
+# shellcheck disable=SC2046 # four numbers, split into the positional parameters on purpose
 set -- $(measure "$dir/run/starmatrix" "$dir/in99")
 prog_ir=$1 prog_kb=$2 prog_reads=$3 prog_writes=$4
+# shellcheck disable=SC2046 # four numbers, split into the positional parameters on purpose
 set -- $(measure "$dir/run/floor" "$dir/in99")
 floor_ir=$1 floor_kb=$2 floor_reads=$3 floor_writes=$4
 cmp -s "$dir/starmatrix.out" "$dir/floor.out" || { echo "the floor's output differs" >&2; exit 1; }

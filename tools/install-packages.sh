@@ -35,6 +35,7 @@ echo "Installing from Debian:$missing" >&2
 # the emulators with the kernel, which the tests never count on.
 {
   $sudo apt-get update -o DPkg::Lock::Timeout=600
+  # shellcheck disable=SC2086 # $missing is a list of package names, one word each
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
     -o DPkg::Lock::Timeout=600 $missing
 } </dev/null >&2

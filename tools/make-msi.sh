@@ -31,6 +31,7 @@ summary() {
 # (*); [~] keeps what PATH held before the folder. It goes with the component Program, and the
 # actions take Windows' usual places in the sequence. -s goes last, or msibuild takes the queries
 # after it for its arguments.
+# shellcheck disable=SC2016 # the backquotes quote SQL names, for msibuild, not for the shell
 faketime -f "$frozen" msibuild "$msi" \
   -q 'CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NOT NULL,
       `Value` CHAR(255), `Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)' \

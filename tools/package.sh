@@ -33,6 +33,7 @@ groups=""
 for machine in $cross; do
   groups="$groups cross-linux-$machine"
 done
+# shellcheck disable=SC2086 # $groups is a list of group names, one word each
 tools/install-packages.sh build packages windows msi $groups
 mkdir -p "$out"
 # One release build per target, without tests: FOLDER/linux for this machine, FOLDER/linux-MACHINE

@@ -13,6 +13,7 @@ for machine in $machines; do
   groups="$groups cross-linux-$machine"
 done
 # GoogleTest's sources are built for each target.
+# shellcheck disable=SC2086 # $groups is a list of group names, one word each
 tools/install-packages.sh build tests $groups cross-windows-i686
 
 fail() {
@@ -54,13 +55,14 @@ for machine in $machines; do
   built=$(date +%s)
   for file in build/"$preset"/starmatrix build/"$preset"/tests/starmatrix_tests; do
     header=$(readelf -h "$file")
-    echo "$header" | grep -q "^ *Class: *$class\$" &&
-      echo "$header" | grep -q "^ *Data: .*, $byte_order endian\$" &&
-      echo "$header" | grep -q "^ *Machine: *$elf_machine\$" &&
-      echo "$header" | grep -Eq "^ *Flags: .*$flags" &&
-      ! { [ -n "$not_flags" ] && echo "$header" | grep -Eq "^ *Flags: .*$not_flags"; } ||
+    if ! echo "$header" | grep -q "^ *Class: *$class\$" ||
+      ! echo "$header" | grep -q "^ *Data: .*, $byte_order endian\$" ||
+      ! echo "$header" | grep -q "^ *Machine: *$elf_machine\$" ||
+      ! echo "$header" | grep -Eq "^ *Flags: .*$flags" ||
+      { [ -n "$not_flags" ] && echo "$header" | grep -Eq "^ *Flags: .*$not_flags"; }; then
       fail "$file is not built for $machine ($class, $byte_order endian, $elf_machine, flags" \
         "matching '$flags'): $(echo "$header" | grep -E '^ *(Class|Data|Machine|Flags):')"
+    fi
   done
   ctest --preset "$preset" </dev/null
   times="$times$preset: built in $((built - started)) s, tested in $(($(date +%s) - built)) s

@@ -39,10 +39,10 @@ cleanup() {
     [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ] && kill -9 "${proc#/proc/}" 2>/dev/null
   done
   if [ -d "$root" ]; then
-    for mount_point in $(awk -v root="$root" 'index($2, root) == 1 { print $2 }' /proc/mounts |
-      sort -r); do
-      umount "$mount_point" 2>/dev/null || umount -l "$mount_point"
-    done
+    awk -v root="$root" 'index($2, root) == 1 { print $2 }' /proc/mounts | sort -r |
+      while read -r mount_point; do
+        umount "$mount_point" 2>/dev/null || umount -l "$mount_point"
+      done
   fi
 }
 trap cleanup EXIT
@@ -61,9 +61,11 @@ for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/source
 done
 [ -n "$sources" ] || fail "no Debian sources in /etc/apt"
 bare=$cache/bare-root.tar
+# shellcheck disable=SC2086 # $sources is a list of files under /etc/apt, whose names have no blanks
 stamp=$(cat $sources | sha256sum | cut -c1-16)
 if [ ! -f "$bare" ] || [ "$(cat "$bare.sources" 2>/dev/null)" != "$stamp" ]; then
   rm -f "$bare" "$bare.sources"
+  # shellcheck disable=SC2086 # $sources is a list of files under /etc/apt, one word each
   mmdebstrap --variant=minbase --include=git,ca-certificates --mode=root --format=tar --quiet bookworm \
     "$bare.new" $sources </dev/null
   mv "$bare.new" "$bare"
@@ -100,7 +102,8 @@ in_root() {
 row1='  *     *     *\r\n'
 row2='     *  *  *   \r\n'
 row3='  *  *  *  *  *\r\n'
-printf "Zadej rozmer matice: Tisk matice\r\n$row1$row2$row3$row2$row1" >"$work/expected.out"
+printf 'Zadej rozmer matice: Tisk matice\r\n%b%b%b%b%b' "$row1" "$row2" "$row3" "$row2" "$row1" \
+  >"$work/expected.out"
 printf '5\n\n' >"$work/run.in"
 in_root ./tools/run.sh "$work/run.in" >"$work/run.out" || fail "the run command exited with $?"
 cmp "$work/expected.out" "$work/run.out" || fail "the run command printed other bytes"

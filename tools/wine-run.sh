@@ -13,6 +13,7 @@ shift 2
 # would inherit it and hold the lock for good.
 server_running() {
   [ -d "$prefix" ] || return 1
+  # shellcheck disable=SC2046 # the device and the inode, split into two parameters on purpose
   set -- $(stat -c '%d %i' "$prefix")
   for socket in /tmp/.wine-"$(id -u)"/server-"$(printf '%x-%x' "$1" "$2")"/socket \
     /tmp/wine-*/server-"$(printf '%x-%x' "$1" "$2")"/socket; do
