@@ -44,21 +44,17 @@ else()
          CPACK_PACKAGE_FILE_NAME)
 
   # Debian's and rpm's names for the machine the program is built for, which may not be the one
-  # that builds it, from the table of machines (its second and third columns); on a machine of
+  # that builds it, from the table of machines (its debian and rpm columns); on a machine of
   # another kind, building for itself, CPack asks dpkg and uname.
-  set(machines ${STARMATRIX_PACKAGING_DIR}/linux-machines)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${machines})
-  file(STRINGS ${machines} rows REGEX "^[^#]")
-  foreach(row IN LISTS rows)
-    string(REGEX MATCHALL "[^ \t]+" names "${row}")
-    list(GET names 0 machine)
-    if(machine STREQUAL CMAKE_SYSTEM_PROCESSOR)
-      list(GET names 1 CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
-      list(GET names 2 CPACK_RPM_PACKAGE_ARCHITECTURE)
-    endif()
-  endforeach()
-  if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE AND CMAKE_CROSSCOMPILING)
-    message(FATAL_ERROR "${machines} names no machine for ${CMAKE_SYSTEM_PROCESSOR}")
+  include(${CMAKE_CURRENT_LIST_DIR}/linux-machines.cmake)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${STARMATRIX_LINUX_MACHINES})
+  starmatrix_linux_machine(${CMAKE_SYSTEM_PROCESSOR})
+  if(STARMATRIX_MACHINE_FOUND)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${STARMATRIX_MACHINE_DEBIAN})
+    set(CPACK_RPM_PACKAGE_ARCHITECTURE ${STARMATRIX_MACHINE_RPM})
+  elseif(CMAKE_CROSSCOMPILING)
+    message(FATAL_ERROR
+      "${STARMATRIX_LINUX_MACHINES} names no machine for ${CMAKE_SYSTEM_PROCESSOR}")
   endif()
 
   # A native Debian package: the version has no Debian revision, and the changelog is

@@ -1,10 +1,11 @@
 #!/bin/sh
-# Static analysis: shellcheck over the shell scripts (every tools/*.sh and .ci/run), then, as the
-# native build and as the Windows build compile the code, clang-tidy with the checks of
-# .clang-tidy over the program's sources in src/, then cppcheck over those and the tests in
-# tests/. Any finding fails the run (exit status 1), after every tool has reported. Installs what
-# a fresh machine lacks; tools/test.sh calls it. Prints how long the scripts' and each build's
-# analysis took.
+# Static analysis: shellcheck over the shell scripts (every tools/*.sh and .ci/run), the README's
+# and the developers' guide's tables of machines held to packaging/linux-machines
+# (tools/check-machine-tables.sh), then, as the native build and as the Windows build compile the
+# code, clang-tidy with the checks of .clang-tidy over the program's sources in src/, then cppcheck
+# over those and the tests in tests/. Any finding fails the run (exit status 1), after every tool
+# has reported. Installs what a fresh machine lacks; tools/test.sh calls it. Prints how long the
+# scripts' and each build's analysis took.
 #   tools/analyze.sh
 # Each build is only configured, in build/analyze-native and build/analyze-windows, for the
 # compile database that CMake writes there; nothing is compiled.
@@ -30,6 +31,7 @@ set -f
 echo "analyze: shellcheck, $# scripts" >&2
 shellcheck -x --format=gcc "$@" || failed="$failed shellcheck"
 times="$times shellcheck $(($(date +%s) - started)) s;"
+tools/check-machine-tables.sh || failed="$failed check-machine-tables"
 
 for build in native windows; do
   started=$(date +%s)

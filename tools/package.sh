@@ -1,14 +1,14 @@
 #!/bin/sh
 # Builds the release packages, reproducibly:
 #   tools/package.sh [FOLDER]    (FOLDER defaults to build/package)
-# The packages are copied to FOLDER: for each Linux machine of packaging/linux-machines (this
-# one, x86-64, and each with a cross toolchain file) a Debian package, starmatrix_VERSION_ARCH.deb,
-# an RPM package, starmatrix-VERSION-RELEASE.ARCH.rpm (each with its format's name for the
-# machine), and a tarball, starmatrix-VERSION-linux-MACHINE.tar.gz; for Windows
-# starmatrix-VERSION-win64.zip and the installer starmatrix-VERSION-x64.msi. The same sources give
-# the same bytes in any folder: every time stamp is SOURCE_DATE_EPOCH (the last commit's time, or
-# the top changelog entry's date without git), in UTC, and every file's mode follows from
-# umask 022.
+# The packages are copied to FOLDER: for each Linux machine of packaging/linux-machines (this one,
+# x86-64, and each other, built by the cross toolchain file) a Debian package,
+# starmatrix_VERSION_ARCH.deb, an RPM package, starmatrix-VERSION-RELEASE.ARCH.rpm (each with its
+# format's name for the machine), and a tarball, starmatrix-VERSION-linux-MACHINE.tar.gz; for
+# Windows starmatrix-VERSION-win64.zip and the installer starmatrix-VERSION-x64.msi. The same
+# sources give the same bytes in any folder: every time stamp is SOURCE_DATE_EPOCH (the last
+# commit's time, or the top changelog entry's date without git), in UTC, and every file's mode
+# follows from umask 022.
 # Build messages go to standard error; standard output gets the packages' paths.
 set -eu
 cd "$(dirname "$0")/.."
@@ -26,9 +26,9 @@ export SOURCE_DATE_EPOCH
 export TZ=UTC LC_ALL=C
 umask 022
 
-# The other Linux machines, each built by its cross toolchain file. rpmbuild, which CPack makes
+# The other Linux machines, each built by the cross toolchain file. rpmbuild, which CPack makes
 # the RPM packages with, comes with the packages' tools.
-cross=$(tools/linux-machines.sh cross | cut -d ' ' -f 1)
+cross=$(tools/linux-machines.sh cross machine)
 groups=""
 for machine in $cross; do
   groups="$groups cross-linux-$machine"
@@ -49,7 +49,7 @@ build() {
 {
   build linux
   for machine in $cross; do
-    build "linux-$machine" --toolchain "cmake/linux-$machine.cmake"
+    build "linux-$machine" --toolchain cmake/linux-cross.cmake -DSTARMATRIX_MACHINE="$machine"
   done
   build windows --toolchain cmake/mingw-w64.cmake
 } </dev/null >&2

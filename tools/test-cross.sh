@@ -1,79 +1,116 @@
 #!/bin/sh
-# The cross builds: Linux on every machine of packaging/linux-machines that has a cross toolchain
-# file (aarch64, s390x, i686, armel, armhf, mips64el, ppc64el, riscv64), each running its whole
-# test suite under qemu-user-static, and 32-bit Windows, built only (Debian's wine64 runs no 32-bit
-# program). Installs what a fresh machine lacks; tools/test.sh calls it. Prints how long each
-# build and each test run took.
+# The Linux cross builds: each machine named, or with none every machine of
+# packaging/linux-machines but this build machine, built with the one cross toolchain file in
+# build/linux-MACHINE and running its whole test suite under qemu-user-static.
+#   tools/test-cross.sh [MACHINE...]
+# Installs what a fresh machine lacks; tools/test.sh calls it, a machine at a time for its parts
+# linux-MACHINE. An unknown machine ends it at once with status 2. Prints how long each build and
+# each test run took.
 set -eu
 cd "$(dirname "$0")/.."
-
-machines=$(tools/linux-machines.sh cross | cut -d ' ' -f 1)
-groups=""
-for machine in $machines; do
-  groups="$groups cross-linux-$machine"
-done
-# GoogleTest's sources are built for each target.
-# shellcheck disable=SC2086 # $groups is a list of group names, one word each
-tools/install-packages.sh build tests $groups cross-windows-i686
 
 fail() {
   echo "test-cross: $*" >&2
   exit 1
 }
 
-# What readelf -h must say of a file built for the target: its class, byte order and machine, and
-# a pattern that the e_flags line must match, which holds the ABI where a machine has more than
-# one; an ABI that must not be named there too, where the right one goes without saying.
-elf_header() {
-  case $1 in
-    aarch64) set -- ELF64 little AArch64 '0x0$' ;;
-    s390x) set -- ELF64 big 'IBM S/390' '0x0$' ;;
-    i686) set -- ELF32 little 'Intel 80386' '0x0$' ;;
-    armel) set -- ELF32 little ARM 'Version5 EABI, soft-float ABI$' ;;
-    armhf) set -- ELF32 little ARM 'Version5 EABI, hard-float ABI$' ;;
-    # N64 has no flag of its own: a 64-bit MIPS file is N64 unless its flags name another ABI.
-    mips64el)
-      set -- ELF64 little 'MIPS R3000' '0x[0-9a-f]+' ', (o32|o64|eabi32|eabi64|abi2)(,|$)'
+all=$(tools/linux-machines.sh cross machine)
+if [ $# -eq 0 ]; then
+  # shellcheck disable=SC2086 # the machines' names, one word each
+  set -- $all
+fi
+groups=""
+for machine; do
+  case " $(echo "$all" | tr '\n' ' ') " in
+    *" $machine "*) ;;
+    *)
+      echo "test-cross: no cross machine $machine in packaging/linux-machines; the machines:" \
+        "$(echo "$all" | tr '\n' ' ')" >&2
+      exit 2
       ;;
-    ppc64el) set -- ELF64 little 'PowerPC64' ', abiv2$' ;;
-    riscv64) set -- ELF64 little 'RISC-V' ', double-float ABI$' ;;
-    *) fail "no ELF header is known for $1" ;;
   esac
-  class=$1 byte_order=$2 elf_machine=$3 flags=$4 not_flags=${5:-}
+  groups="$groups cross-linux-$machine"
+done
+# GoogleTest's sources are built for each target.
+# shellcheck disable=SC2086 # $groups is a list of group names, one word each
+tools/install-packages.sh build tests $groups
+
+# Whether the flags that readelf -h lists (after their number, separated by ", ") hold $2.
+has_flag() {
+  printf '%s\n' "$1" | awk -F ', ' -v flag="$2" '
+    { for (i = 2; i <= NF; i++) if ($i == flag) found = 1 }
+    END { exit !found }'
+}
+
+# A field of the ELF header that readelf -h has printed into $header.
+field() {
+  echo "$header" | sed -n "s/^ *$1: *//p"
+}
+
+# Whether the file $1 is built for the machine whose facts are set below: readelf -h's class,
+# byte order, machine and ABI, and linked statically or not as $2 says. Each mismatch is printed.
+built_for_machine() {
+  header=$(readelf -h "$1")
+  ok=yes
+  [ "$(field Class)" = "$class" ] || { printf '%s; ' "class $(field Class), not $class"; ok=no; }
+  [ "$(field Data)" = "2's complement, $endian endian" ] ||
+    { printf '%s; ' "data $(field Data), not $endian endian"; ok=no; }
+  [ "$(field Machine)" = "$elf" ] || { printf '%s; ' "machine $(field Machine), not $elf"; ok=no; }
+  flags=$(field Flags)
+  if [ "$abi" = - ]; then
+    [ "$flags" = 0x0 ] || { printf '%s; ' "flags $flags, not 0x0"; ok=no; }
+  else
+    for item in $(echo "$abi" | tr ',' ' '); do
+      case $item in
+        !*)
+          ! has_flag "$flags" "$(echo "${item#!}" | tr _ ' ')" ||
+            { printf '%s; ' "flags $flags, naming ${item#!}"; ok=no; }
+          ;;
+        *)
+          has_flag "$flags" "$(echo "$item" | tr _ ' ')" ||
+            { printf '%s; ' "flags $flags, without $item"; ok=no; }
+          ;;
+      esac
+    done
+  fi
+  if readelf -lW "$1" | grep -q 'Requesting program interpreter'; then
+    [ "$2" = dynamic ] || { printf '%s; ' "linked dynamically"; ok=no; }
+  else
+    [ "$2" = static ] || { printf '%s; ' "linked statically"; ok=no; }
+  fi
+  [ "$ok" = yes ]
 }
 
 times=""
-# Each Linux target: its build, a check that the program and the test binary are built for the
-# target's machine and ABI (so they run only under the emulator), and its test suite under the
+# Each machine: its build, a check that the program and the test binary are built for the
+# machine and its ABI (so they run only under the emulator), and its test suite under the
 # emulator, where the end-to-end tests start the program through the emulator too.
-for machine in $machines; do
-  preset=linux-$machine
-  elf_header "$machine"
+for machine; do
+  # shellcheck disable=SC2046 # the machine's columns, one word each, into the parameters
+  set -- $(tools/linux-machines.sh machine static class endian elf abi skip | grep "^$machine ")
+  tests_linked=dynamic
+  [ "$2" = no ] || tests_linked=static
+  class=$3 endian=$4 elf=$(echo "$5" | tr _ ' ') abi=$6 skip=$7
+  dir=build/linux-$machine
   started=$(date +%s)
-  cmake --preset "$preset" </dev/null
-  cmake --build --preset "$preset" -j2 </dev/null
+  cmake --preset linux-cross -B "$dir" -DSTARMATRIX_MACHINE="$machine" </dev/null
+  cmake --build "$dir" -j2 </dev/null
   built=$(date +%s)
-  for file in build/"$preset"/starmatrix build/"$preset"/tests/starmatrix_tests; do
-    header=$(readelf -h "$file")
-    if ! echo "$header" | grep -q "^ *Class: *$class\$" ||
-      ! echo "$header" | grep -q "^ *Data: .*, $byte_order endian\$" ||
-      ! echo "$header" | grep -q "^ *Machine: *$elf_machine\$" ||
-      ! echo "$header" | grep -Eq "^ *Flags: .*$flags" ||
-      { [ -n "$not_flags" ] && echo "$header" | grep -Eq "^ *Flags: .*$not_flags"; }; then
-      fail "$file is not built for $machine ($class, $byte_order endian, $elf_machine, flags" \
-        "matching '$flags'): $(echo "$header" | grep -E '^ *(Class|Data|Machine|Flags):')"
-    fi
+  # The program, always linked statically, and each test binary, linked as the table says.
+  mismatch=$(built_for_machine "$dir/starmatrix" static) ||
+    fail "$dir/starmatrix is not built for $machine: $mismatch"
+  binaries=$(find "$dir/tests" -maxdepth 1 -type f -perm -u+x | sort)
+  [ -n "$binaries" ] || fail "no test binary in $dir/tests"
+  for file in $binaries; do
+    mismatch=$(built_for_machine "$file" "$tests_linked") ||
+      fail "$file is not built for $machine: $mismatch"
   done
-  ctest --preset "$preset" </dev/null
-  times="$times$preset: built in $((built - started)) s, tested in $(($(date +%s) - built)) s
-"
+  if [ "$skip" = - ]; then
+    ctest --test-dir "$dir" --output-on-failure -j2 </dev/null
+  else
+    ctest --test-dir "$dir" --output-on-failure -j2 -E "$skip" </dev/null
+  fi
+  times="$times
+test-cross: linux-$machine: built in $((built - started)) s, tested in $(($(date +%s) - built)) s"
 done
-
-started=$(date +%s)
-cmake --preset windows-i686 </dev/null
-cmake --build --preset windows-i686 -j2 </dev/null
-i686-w64-mingw32-objdump -f build/windows-i686/starmatrix.exe | grep -q 'file format pei-i386' ||
-  fail "build/windows-i686/starmatrix.exe is not a 32-bit Windows program"
-times="${times}windows-i686: built in $(($(date +%s) - started)) s"
-echo "test-cross: all passed"
-echo "$times" | sed 's/^/test-cross: /'
+echo "test-cross: all passed$times"

@@ -1,71 +1,139 @@
 #!/bin/sh
-# Installs what a fresh machine lacks (every group of tools/debian-packages), builds everything
-# and runs every test: the native build, the Windows build under Wine, the static analysis of both
-# (tools/analyze.sh), the packages as a user meets them, the benchmark's build, the tests again
-# under ASan and UBSan, a minute of each fuzz target, and the cross builds (see
-# tools/test-cross.sh).
+# Builds and runs the tests, part by part:
+#   tools/test.sh [PART...]
+# With no part, every part below but the single machines (which "cross" runs), after installing
+# every group of tools/debian-packages that a fresh machine lacks. Parts named run alone, in the
+# order given, each installing only its own groups. The parts:
+#   native         the native build and its tests
+#   windows        the Windows build and its tests under Wine, then the end-to-end tests against
+#                  the Windows program under Wine (run by the native build's tests, so the native
+#                  build is built too)
+#   analyze        the static analysis (tools/analyze.sh)
+#   packages       the packages as a user meets them (tools/test-packages.sh)
+#   bench          the benchmark's build (tools/bench.sh runs it)
+#   sanitize       the tests again under ASan and UBSan
+#   fuzz           a minute of each fuzz target
+#   cross          every cross machine: each linux-MACHINE, then windows-i686
+#   linux-MACHINE  one Linux machine of packaging/linux-machines, built and tested under
+#                  qemu-user-static (tools/test-cross.sh MACHINE), for each but this build machine
+#   windows-i686   the 32-bit Windows build
+# An unknown part ends it at once, before anything is installed or built, with status 2. How long
+# each part took goes to standard error.
 set -eu
 cd "$(dirname "$0")/.."
-started=$(date +%s)
-part_started=$started
-# Says how long the part that has just ended took.
-part() {
-  now=$(date +%s)
-  echo "test: $1 in $((now - part_started)) s" >&2
-  part_started=$now
+
+everything="native windows analyze packages bench sanitize fuzz cross"
+parts=$everything
+for machine in $(tools/linux-machines.sh cross machine); do
+  parts="$parts linux-$machine"
+done
+parts="$parts windows-i686"
+for part; do
+  case " $parts " in
+    *" $part "*) ;;
+    *)
+      echo "test: no part $part; the parts are: $parts" >&2
+      exit 2
+      ;;
+  esac
+done
+
+native() {
+  tools/install-packages.sh build tests
+  cmake --preset native -DBUILD_TESTING=ON
+  cmake --build --preset native -j2
+  ctest --preset native
 }
 
-tools/install-packages.sh all
-part "Debian packages installed"
+windows() {
+  tools/install-packages.sh build tests windows wine
+  cmake --preset windows -DBUILD_TESTING=ON
+  cmake --build --preset windows -j2
+  ctest --preset windows
+  # The end-to-end tests once more, against the Windows executable under Wine.
+  cmake --preset native -DBUILD_TESTING=ON
+  cmake --build --preset native -j2
+  ctest --preset windows-e2e
+}
 
-cmake --preset native -DBUILD_TESTING=ON </dev/null
-cmake --build --preset native -j2 </dev/null
-ctest --preset native </dev/null
-part "native build and tests"
-
-cmake --preset windows -DBUILD_TESTING=ON </dev/null
-cmake --build --preset windows -j2 </dev/null
-ctest --preset windows </dev/null
-part "Windows build and tests under Wine"
-
-# The end-to-end tests once more, against the Windows executable under Wine.
-ctest --preset windows-e2e </dev/null
-part "end-to-end tests of the Windows program under Wine"
-
-# clang-tidy and cppcheck over the program's sources, as each of the two builds compiles them.
-./tools/analyze.sh </dev/null
-part "static analysis"
+# The scripts checked by shellcheck, the tables of machines held to packaging/linux-machines,
+# and the program's sources by clang-tidy and cppcheck, as each of the two builds compiles them.
+analyze() {
+  tools/analyze.sh
+}
 
 # The packages: built twice and compared, linted, installed, run, removed; the zip under Wine.
-./tools/test-packages.sh </dev/null
-part "packages"
+packages() {
+  tools/test-packages.sh
+}
 
 # The benchmark is only built here, so that it keeps compiling; tools/bench.sh runs it.
-cmake --preset bench </dev/null
-cmake --build --preset bench -j2 </dev/null
-part "benchmark build"
+bench() {
+  tools/install-packages.sh build bench
+  cmake --preset bench
+  cmake --build --preset bench -j2
+}
 
-cmake --preset sanitize </dev/null
-cmake --build --preset sanitize -j2 </dev/null
-ctest --preset sanitize </dev/null
-part "ASan and UBSan build and tests"
+sanitize() {
+  tools/install-packages.sh build tests sanitize-fuzz
+  cmake --preset sanitize
+  cmake --build --preset sanitize -j2
+  ctest --preset sanitize
+}
 
 # A minute of each fuzz target: the whole run, the whole run under scripted faults, and the token
 # reader against the token rules (tokens are at most 32 bytes, so longer inputs are not tried).
 # New inputs go to scratch directories, so the checked-in seeds stay as they are.
-cmake --preset fuzz </dev/null
-cmake --build --preset fuzz -j2 </dev/null
-mkdir -p build/fuzz/corpus build/fuzz/fault_corpus build/fuzz/token_corpus
-build/fuzz/fuzz/starmatrix_fuzzer -max_total_time=60 -print_final_stats=1 \
-  build/fuzz/corpus fuzz/corpus </dev/null
-build/fuzz/fuzz/starmatrix_fault_fuzzer -max_total_time=60 -print_final_stats=1 \
-  build/fuzz/fault_corpus fuzz/fault_corpus </dev/null
-build/fuzz/fuzz/starmatrix_token_fuzzer -max_total_time=60 -max_len=32 -print_final_stats=1 \
-  build/fuzz/token_corpus fuzz/token_corpus </dev/null
-part "fuzz targets built and run"
+fuzz() {
+  tools/install-packages.sh build sanitize-fuzz
+  cmake --preset fuzz
+  cmake --build --preset fuzz -j2
+  mkdir -p build/fuzz/corpus build/fuzz/fault_corpus build/fuzz/token_corpus
+  build/fuzz/fuzz/starmatrix_fuzzer -max_total_time=60 -print_final_stats=1 \
+    build/fuzz/corpus fuzz/corpus
+  build/fuzz/fuzz/starmatrix_fault_fuzzer -max_total_time=60 -print_final_stats=1 \
+    build/fuzz/fault_corpus fuzz/fault_corpus
+  build/fuzz/fuzz/starmatrix_token_fuzzer -max_total_time=60 -max_len=32 -print_final_stats=1 \
+    build/fuzz/token_corpus fuzz/token_corpus
+}
 
-# The cross builds: Linux aarch64, s390x, i686, armel, armhf, mips64el, ppc64el and riscv64 tested
-# under qemu-user-static, Windows i686 built.
-./tools/test-cross.sh </dev/null
-part "cross builds"
-echo "test: everything passed in $(($(date +%s) - started)) s" >&2
+# Every Linux machine but this one, built and tested under qemu-user-static, then 32-bit Windows.
+cross() {
+  tools/test-cross.sh
+  windows_i686
+}
+
+# The 32-bit Windows build, and its tests once the preset has them (a test preset of its name).
+windows_i686() {
+  tools/install-packages.sh build cross-windows-i686
+  cmake --preset windows-i686
+  cmake --build --preset windows-i686 -j2
+  program=build/windows-i686/starmatrix.exe
+  i686-w64-mingw32-objdump -f "$program" | grep -q 'file format pei-i386' || {
+    echo "test: $program is not a 32-bit Windows program" >&2
+    exit 1
+  }
+  if ctest --list-presets | grep -q '"windows-i686"'; then
+    ctest --preset windows-i686
+  fi
+}
+
+started=$(date +%s)
+passed="$*"
+if [ $# -eq 0 ]; then
+  tools/install-packages.sh all
+  echo "test: Debian packages installed in $(($(date +%s) - started)) s" >&2
+  # shellcheck disable=SC2086 # the parts' names, one word each
+  set -- $everything
+  passed=everything
+fi
+for part; do
+  part_started=$(date +%s)
+  case $part in
+    linux-*) tools/test-cross.sh "${part#linux-}" ;;
+    windows-i686) windows_i686 ;;
+    *) "$part" ;;
+  esac </dev/null
+  echo "test: $part in $(($(date +%s) - part_started)) s" >&2
+done
+echo "test: $passed passed in $(($(date +%s) - started)) s" >&2

@@ -1,0 +1,95 @@
+#!/bin/sh
+# Holds what else describes the Linux machines to packaging/linux-machines: the README's table
+# under "## Platforms" (its Debian package, RPM package and tarball columns, one row a machine),
+# the developers' guide's table under "## Cross builds" (its machine, compiler and emulator
+# columns, one row a cross machine), and the cross-linux-MACHINE groups of tools/debian-packages
+# (the machine's compiler, g++-TRIPLET, and qemu-user-static, one group a cross machine). Only the
+# tables' rows are compared, their columns found by their headings; the text around them may say
+# anything. Prints each difference and fails (status 1) on any; tools/analyze.sh runs it.
+#   tools/check-machine-tables.sh
+set -eu
+cd "$(dirname "$0")/.."
+export LC_ALL=C
+failed=no
+
+# The rows of the first table below the heading $2 of the Markdown file $1, with the columns
+# whose headings contain the words that follow (case ignored), in that order, separated by a
+# blank and without backquotes; sorted.
+table() {
+  file=$1 heading=$2
+  shift 2
+  found=$(awk -v heading="$heading" -v wanted="$*" -v file="$file" '
+    function cells(line, cell,    count, i) {
+      sub(/^[ \t]*\|/, "", line)
+      sub(/\|[ \t]*$/, "", line)
+      count = split(line, cell, "|")
+      for (i = 1; i <= count; i++) {
+        gsub(/`/, "", cell[i])
+        gsub(/^[ \t]+|[ \t]+$/, "", cell[i])
+      }
+      return count
+    }
+    $0 == heading { below = 1; next }
+    !below { next }
+    /^## / && !rows { below = 0; next }
+    /^[ \t]*\|/ {
+      rows++
+      count = cells($0, cell)
+      if (rows == 1) {
+        n = split(wanted, word, " ")
+        for (w = 1; w <= n; w++) {
+          for (i = 1; i <= count; i++) if (index(tolower(cell[i]), word[w])) column[w] = i
+          if (!column[w]) {
+            print file ": the table under \"" heading "\" has no column " word[w] > "/dev/stderr"
+            exit 1
+          }
+        }
+      } else if (rows > 2) {
+        line = cell[column[1]]
+        for (w = 2; w <= n; w++) line = line " " cell[column[w]]
+        print line
+      }
+      next
+    }
+    rows { exit }
+    END { if (!rows) { print file ": no table under \"" heading "\"" > "/dev/stderr"; exit 1 } }
+  ' "$file") || return 1
+  printf '%s\n' "$found" | sort
+}
+
+# Compares the expected rows $2 with the file's $3, printing the difference under the title $1.
+compare() {
+  printf '%s\n' "$2" | sort >build/machine-tables.expected
+  printf '%s\n' "$3" >build/machine-tables.found
+  if ! diff -u --label "packaging/linux-machines" --label "$1" build/machine-tables.expected \
+    build/machine-tables.found >&2; then
+    failed=yes
+  fi
+}
+
+mkdir -p build
+# The tarball is named by the project's name for the machine.
+readme=$(table README.md "## Platforms" debian rpm tarball) || exit 1
+compare "README.md, ## Platforms" "$(tools/linux-machines.sh debian rpm machine)" "$readme"
+
+# Debian names a package with "-" where the triplet has "_".
+cross=$(tools/linux-machines.sh cross machine triplet emulator |
+  awk '{ compiler = "g++-" $2; gsub(/_/, "-", compiler); print $1, compiler, $3 }')
+guide=$(table docs/developers-guide.md "## Cross builds" machine compiler emulator) || exit 1
+compare "docs/developers-guide.md, ## Cross builds" "$cross" "$guide"
+
+# The compiler and the emulator in each cross-linux-MACHINE group, a line each; every such group,
+# so that a group left behind by a machine that has gone shows too.
+groups=$(awk '$1 ~ /^cross-linux-.*:$/ {
+    machine = substr($1, 13, length($1) - 13)
+    for (i = 2; i <= NF; i++) if ($i ~ /^g\+\+-/ || $i == "qemu-user-static") print machine, $i
+  }' tools/debian-packages | sort)
+compare "tools/debian-packages, cross-linux-MACHINE" \
+  "$(printf '%s\n' "$cross" | awk '{ print $1, $2; print $1, "qemu-user-static" }')" "$groups"
+
+rm -f build/machine-tables.expected build/machine-tables.found
+if [ "$failed" = yes ]; then
+  echo "check-machine-tables: the tables above differ from packaging/linux-machines" >&2
+  exit 1
+fi
+echo "check-machine-tables: the README's, the guide's and the package groups' machines agree" >&2
