@@ -7,6 +7,9 @@
 # linux-MACHINE. An unknown machine ends it at once with status 2. Prints how long each build and
 # each test run took.
 set -eu
+# The table's columns are split into words below, but never expanded as patterns (a skip column
+# is a pattern of ctest's).
+set -f
 cd "$(dirname "$0")/.."
 
 fail() {
@@ -82,9 +85,9 @@ built_for_machine() {
 }
 
 times=""
-# Each machine: its build, a check that the program and the test binary are built for the
-# machine and its ABI (so they run only under the emulator), and its test suite under the
-# emulator, where the end-to-end tests start the program through the emulator too.
+# Each machine: its build, a check that the program and each test binary are built for the
+# machine and its ABI (so they run only under the emulator) and linked as the table says, and its
+# test suite under the emulator, where the end-to-end tests start the program through the emulator too.
 for machine; do
   # shellcheck disable=SC2046 # the machine's columns, one word each, into the parameters
   set -- $(tools/linux-machines.sh machine static class endian elf abi skip | grep "^$machine ")
