@@ -27,6 +27,9 @@ b=$root/build/package-again
 rm -rf "$a" "$b"
 tools/package.sh "$a" >/dev/null
 tools/package.sh "$b" >/dev/null
+for file in linux/starmatrix windows/starmatrix.exe; do
+  [ -f "$a/$file" ] || fail "$file was not built"
+done
 for file in $(cd "$a" && ls ./*.deb ./*.rpm ./*.tar.gz ./*.zip ./*.msi linux/starmatrix \
   windows/starmatrix.exe); do
   sum_a=$(sha256sum <"$a/$file")
