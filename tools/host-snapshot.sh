@@ -1,0 +1,43 @@
+#!/bin/sh
+# Records the state of this machine that a test must leave as it found it, or compares the
+# machine with such a record:
+#   tools/host-snapshot.sh take FILE      writes the record to FILE
+#   tools/host-snapshot.sh compare FILE   fails, and shows the differences, unless the machine
+#                                         is as FILE recorded it
+# The record: every Debian package that dpkg knows, with its state and version; then every file,
+# link and folder under /usr/bin, /usr/local and /usr/share/man: a folder with its mode and
+# owner, a link with its target, a file with its mode, owner, size, and modification and change
+# times. Writing a file, or replacing it, sets its change time to the present, which nothing can
+# set back: a file whose record is the same has kept its bytes.
+set -eu
+[ $# -eq 2 ] || { echo "usage: $0 take|compare FILE" >&2; exit 2; }
+export LC_ALL=C
+
+snapshot() {
+  dpkg-query -W -f '${db:Status-Abbrev} ${binary:Package} ${Version}\n' | sort
+  find /usr/bin /usr/local /usr/share/man \
+    -type d -printf 'folder %M %u:%g %p\n' -o \
+    -type l -printf 'link %p -> %l\n' -o \
+    -printf 'file %M %u:%g %s %T@ %C@ %p\n' | sort
+}
+
+case $1 in
+  take)
+    snapshot >"$2"
+    ;;
+  compare)
+    [ -f "$2" ] || { echo "$0: no record $2" >&2; exit 2; }
+    now=$(mktemp)
+    trap 'rm -f "$now"' EXIT
+    snapshot >"$now"
+    if ! cmp -s "$2" "$now"; then
+      echo "$0: the machine is not as $2 recorded it (- then, + now):" >&2
+      diff -U 0 "$2" "$now" | grep '^[-+][^-+]' | head -n 40 >&2
+      exit 1
+    fi
+    ;;
+  *)
+    echo "usage: $0 take|compare FILE" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,125 @@
+# What the package tests share; each of tools/test-packages*.sh sources it first:
+#   . "$(dirname "$0")/test-packages-common.sh"
+# It moves to the top of the worktree ($root), and gives a failure reporter (fail), one EXIT
+# trap that runs a list of clean-up commands (on_exit), a scratch folder that the script makes
+# everything in, its home folder too, and that goes at the end ($work), the bytes a size of 5
+# prints ($expected, prints_star), the packages under test (use_packages), the Linux machines'
+# table (machines), and the one call of the end-to-end tests (end_to_end).
+# shellcheck shell=sh
+set -eu
+cd "$(dirname "$0")/.."
+root=$PWD
+export LC_ALL=C
+script=$(basename "$0" .sh)
+
+fail() {
+  echo "$script: $*" >&2
+  exit 1
+}
+
+# Clean-up: on_exit COMMAND adds a command, and the EXIT trap runs them all, the last added
+# first, whatever each one's result, on success, failure or a signal. No other trap is set.
+cleanups=""
+on_exit() {
+  cleanups="$1
+$cleanups"
+}
+clean_up() {
+  status=$?
+  trap - EXIT
+  set +e
+  printf '%s' "$cleanups" | while IFS= read -r command; do
+    [ -z "$command" ] || eval "$command"
+  done
+  exit "$status"
+}
+trap clean_up EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Everything a test makes, scratch roots and the Wine prefix included, goes in here.
+work=$(mktemp -d "${TMPDIR:-/tmp}/$script.XXXXXX")
+# shellcheck disable=SC2016 # expanded when the command runs
+on_exit 'rm -rf "$work"'
+# The tools' own files in the home folder go in there as well: Debian's rpm keeps its database in
+# ~/.rpmdb, which even a query makes, and Wine adds menu folders under ~/.config and ~/.local.
+export HOME="$work/home"
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
+mkdir "$HOME"
+
+# What the program prints for a size of 5 and an empty line.
+expected=$work/expected.out
+row1='  *     *     *\r\n'
+row2='     *  *  *   \r\n'
+row3='  *  *  *  *  *\r\n'
+# shellcheck disable=SC2059 # the rows are part of the format: their \r\n are its escapes
+printf "Zadej rozmer matice: Tisk matice\r\n$row1$row2$row3$row2$row1" >"$expected"
+# prints_star WHAT COMMAND...: runs COMMAND on a size of 5 and fails unless it prints the star.
+prints_star() {
+  what=$1
+  shift
+  printf '5\n\n' | "$@" >"$work/actual.out" || fail "$what exited with $? for size 5"
+  cmp -s "$expected" "$work/actual.out" || fail "$what printed other bytes for size 5"
+}
+
+# The end-to-end tests against a program: end_to_end [wine] PROGRAM, where PROGRAM is the
+# command that starts it (its path, or a launcher and the path). With wine the terminal tests
+# stay out: a terminal's bytes under Wine are Wine's, not the program's.
+e2e=$root/build/native/tests/starmatrix_tests
+end_to_end() {
+  skip=""
+  [ "$1" != wine ] || { skip=':-EndToEnd.OnATerminal*'; shift; }
+  STARMATRIX_PROGRAM=$1 "$e2e" --gtest_filter="EndToEnd.*$skip" --gtest_brief=1 </dev/null
+}
+need_end_to_end() {
+  [ -x "$e2e" ] || fail "$e2e is missing: build the native preset with BUILD_TESTING=ON first"
+}
+
+# use_packages [FOLDER]: the packages in FOLDER, as tools/package.sh made them, or else those it
+# builds now into build/package. Sets $a (the folder), $version and $description.
+# shellcheck disable=SC2034 # the variables are for the scripts that source this file
+use_packages() {
+  if [ $# -gt 0 ]; then
+    a=$(cd "$1" && pwd)
+  else
+    a=$root/build/package
+    tools/package.sh "$a" >/dev/null
+  fi
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$a/linux/CMakeCache.txt")
+  description=$(sed -n 's/^CMAKE_PROJECT_DESCRIPTION:STATIC=//p' "$a/linux/CMakeCache.txt")
+  [ -n "$version" ] || fail "$a holds no packages of tools/package.sh"
+}
+
+# The Linux machines, a line each: the project's name, Debian's and rpm's names for it, and the
+# emulator that runs its programs here, as the table of machines names it (none for this machine).
+machines() {
+  tools/linux-machines.sh machine debian rpm emulator |
+    while read -r machine architecture rpm_architecture emulator; do
+      if [ "$emulator" = - ]; then emulator=""; else emulator=/usr/bin/$emulator; fi
+      echo "$machine $architecture $rpm_architecture $emulator"
+    done
+}
+# The groups of tools/debian-packages that the other machines' emulators come in.
+cross_groups() {
+  for machine in $(tools/linux-machines.sh cross | cut -d ' ' -f 1); do
+    printf ' cross-linux-%s' "$machine"
+  done
+}
+
+# The names in a folder, sorted, each followed by a blank.
+names() {
+  find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | tr '\n' ' '
+}
+# A package listing on standard input (ls -l's columns: mode, owner/group, ...): fails, and shows
+# the lines, unless root owns everything and files are 0644 or 0755, folders 0755.
+modes_ok() {
+  awk '$2 != "root/root" || $1 !~ /^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x)$/ { bad = 1; print }
+       END { exit bad }'
+}
+# The files (not folders) of a machine's tarball, below its top folder, sorted: the list that
+# its Debian and RPM packages must match.
+tarball_files() {
+  tar -tvzf "$a/starmatrix-$version-linux-$1.tar.gz" | awk '/^-/ { print $6 }' |
+    sed 's|^[^/]*/||' | sort
+}

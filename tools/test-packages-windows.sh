@@ -1,0 +1,193 @@
+#!/bin/sh
+# Tests one Windows architecture's zip and installer as a user meets them, under Wine:
+#   tools/test-packages-windows.sh ARCHITECTURE [FOLDER]
+# ARCHITECTURE is the installer's: x64. FOLDER holds the packages of tools/package.sh; without it
+# they are built into build/package.
+# Checks the program's version resource; unpacks the zip into a scratch folder, checks its files
+# and that the program is stripped, and runs the end-to-end tests against it; installs the
+# installer with msiexec, finds starmatrix through PATH in a new process, runs it and the
+# end-to-end tests against it, checks the list of installed programs, uninstalls it and checks
+# that nothing of it is left; replaces an older version with it and refuses the way back. All of
+# it in a Wine prefix of its own, made in the scratch folder and thrown away with it. Installs
+# what it needs when it is missing. Needs the native test build (build/native with
+# BUILD_TESTING=ON), whose test binary holds the end-to-end tests.
+# shellcheck source=tools/test-packages-common.sh
+. "$(dirname "$0")/test-packages-common.sh"
+
+# Each architecture: the zip's name for it, its build folder in FOLDER, the Wine loader that runs
+# its programs, its objdump, the Program Files folder it installs into, its groups of
+# tools/debian-packages.
+usage="usage: $0 x64 [FOLDER]"
+[ $# -ge 1 ] || { echo "$usage" >&2; exit 2; }
+architecture=$1
+shift
+case $architecture in
+  x64)
+    zip_name=win64 build=windows wine=/usr/lib/wine/wine64 objdump=x86_64-w64-mingw32-objdump
+    program_files='Program Files' groups="windows wine"
+    ;;
+  *) echo "$usage" >&2; exit 2 ;;
+esac
+
+# shellcheck disable=SC2086 # one word a group
+tools/install-packages.sh packages msi tests $groups
+need_end_to_end
+use_packages "$@"
+windows=$a/$build
+zip=starmatrix-$version-$zip_name.zip
+msi=starmatrix-$version-$architecture.msi
+for file in "$zip" "$msi" "$build/starmatrix.exe"; do
+  [ -f "$a/$file" ] || fail "$file was not built"
+done
+
+# The Windows file properties: each value follows its name in the version resource.
+resource_value() {
+  strings -el "$windows/starmatrix.exe" | sed -n "/^$1\$/{n;p;q}"
+}
+[ "$(resource_value FileVersion)" = "$version" ] || fail "starmatrix.exe: FileVersion is not $version"
+[ "$(resource_value ProductVersion)" = "$version" ] ||
+  fail "starmatrix.exe: ProductVersion is not $version"
+[ "$(resource_value FileDescription)" = "$description" ] ||
+  fail "starmatrix.exe: FileDescription is not the project's description"
+
+# The zip, unpacked into a fresh folder: the stripped program, README, LICENSE and notices.
+unpacked=$work/unzipped
+mkdir "$unpacked"
+unzip -q "$a/$zip" -d "$unpacked"
+top=$unpacked/${zip%.zip}
+if [ "$(names "$unpacked")" != "${zip%.zip} " ] ||
+  [ "$(names "$top")" != "LICENSE README.md THIRD-PARTY-NOTICES starmatrix.exe " ]; then
+  fail "$zip holds other files: $(cd "$unpacked" && find . | sort)"
+fi
+if "$objdump" -t "$top/starmatrix.exe" | grep -q '^\['; then
+  fail "starmatrix.exe in $zip still has its symbols"
+fi
+
+# A Wine prefix of this run's own, made ready first, as the Windows tests' fixture does: making
+# it takes longer than one test's time bound. Its server ends before the scratch folder goes.
+prefix=$work/wineprefix
+wine_run="sh $root/tools/wine-run.sh $wine $prefix"
+# shellcheck disable=SC2016 # expanded when the command runs
+on_exit 'sh "$root/tools/wine-prefix.sh" "$wine" stop "$prefix"'
+sh tools/wine-prefix.sh "$wine" start "$prefix"
+end_to_end wine "$wine_run $top/starmatrix.exe" ||
+  fail "end-to-end tests failed against the unpacked starmatrix.exe"
+
+# The installer, as a user meets it: msiexec installs it into Program Files and puts that folder
+# on the system PATH, where a new process finds starmatrix; the end-to-end tests run against the
+# program found there; the list of installed programs shows its version and publisher; msiexec
+# /x takes it all away again.
+installed="$prefix/drive_c/$program_files/starmatrix"
+folder="C:\\$program_files\\starmatrix\\"
+product_code=$(msiinfo export "$a/$msi" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p')
+# An older version, made of the same files by the same script, to be replaced in place.
+old_version=0.9.0
+old_product_code='{6A0C1E52-93D4-4F7B-8E21-5B7F0D3C9A64}'
+sed -e "s/<Product Id=\"[^\"]*\"/<Product Id=\"$old_product_code\"/" \
+  -e 's/<Package Id="[^"]*"/<Package Id="0F4B8D27-61E3-4C95-A7D0-3E9B2C58F1A6"/' \
+  -e "s/ Version=\"$version\"/ Version=\"$old_version\"/" \
+  "$windows/packaging/starmatrix.wxs" >"$work/old.wxs"
+old_msi=old/starmatrix-$old_version-$architecture.msi
+# Its files are the zip's, unpacked once more: make-msi.sh sets their times.
+mkdir "$work/old" "$work/old/files"
+unzip -q "$a/$zip" -d "$work/old/files"
+SOURCE_DATE_EPOCH=$(date +%s) tools/make-msi.sh "$work/old.wxs" "$work/old/files/${zip%.zip}" \
+  "$work/$old_msi" </dev/null 2>/dev/null
+# The installers are run from the scratch folder, by their names there.
+cp "$a/$msi" "$work/$msi"
+# A Windows command in a new process, with the scratch folder as its working folder; cmd's line
+# ends and Wine's messages are dropped.
+in_wine() {
+  (cd "$work" && $wine_run "$@" </dev/null 2>/dev/null) | tr -d '\r'
+}
+run_msiexec() {
+  (cd "$work" && $wine_run msiexec "$@" /qn </dev/null >/dev/null 2>&1)
+}
+# Where a new process finds starmatrix.exe through PATH, in brackets: [] when nowhere.
+found_on_path() {
+  # shellcheck disable=SC2016 # cmd's own syntax
+  in_wine cmd /c 'for %i in (starmatrix.exe) do @echo [%~$PATH:i]'
+}
+# How many of PATH's entries are the installed folder.
+path_entries() {
+  in_wine cmd /c echo %PATH% | tr ';' '\n' | grep -c -x -F "$folder" || true
+}
+# A value of the product's entry in the list of installed programs; nothing when there is none.
+listed() {
+  in_wine reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$1" /v "$2" |
+    sed -n "s/^ *$2 *REG_SZ *//p"
+}
+# The system's PATH as the registry holds it: its type, a blank, and its value.
+environment='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+system_path() {
+  in_wine reg query "$environment" /v PATH | sed -n 's/^ *PATH  *\(REG_[A-Z_]*\)  */\1 /p'
+}
+# A PATH without empty entries.
+tidy() {
+  sed 's/;;*/;/g; s/^\(REG_[A-Z_]*\) ;/\1 /; s/;$//'
+}
+# Wine's msiexec /x takes the folder off PATH but leaves the separator before it, and Wine's cmd
+# finds no program past such an empty entry; so after each check the prefix's PATH is put back
+# as it was before the install, for the next install to start from the same PATH.
+restore_path() {
+  in_wine reg add "$environment" /v PATH /t "${path_before%% *}" /d "${path_before#* }" /f \
+    >/dev/null
+}
+gone_check() {
+  [ ! -e "$installed" ] || fail "$installed is left after msiexec /x: $(names "$installed")"
+  [ "$(found_on_path)" = "[]" ] || fail "starmatrix.exe is still found through PATH after msiexec /x"
+  [ "$(system_path | tidy)" = "$path_before" ] ||
+    fail "PATH is $(system_path) after msiexec /x, not $path_before"
+  [ -z "$(listed "$product_code" DisplayVersion)" ] ||
+    fail "starmatrix is still in the list of installed programs after msiexec /x"
+  restore_path
+}
+# A program that cmd starts by its bare name, in a new process.
+cmd_starmatrix() {
+  (cd "$work" && $wine_run cmd /c starmatrix 2>/dev/null)
+}
+
+path_before=$(system_path | tidy)
+case $path_before in
+  REG_*' '?*) ;;
+  *) fail "the prefix's PATH cannot be read: $path_before" ;;
+esac
+gone_check
+run_msiexec /i "$msi" || fail "msiexec /i $msi failed with $?"
+[ "$(names "$installed")" = "LICENSE README.md THIRD-PARTY-NOTICES starmatrix.exe " ] ||
+  fail "$msi installed other files: $(names "$installed")"
+cmp -s "$installed/starmatrix.exe" "$top/starmatrix.exe" ||
+  fail "the installed starmatrix.exe is not the one in $zip"
+[ "$(found_on_path)" = "[${folder}starmatrix.exe]" ] ||
+  fail "a new process finds $(found_on_path) for starmatrix.exe through PATH"
+[ "$(path_entries)" -eq 1 ] || fail "the folder is on PATH $(path_entries) times"
+prints_star "cmd /c starmatrix" cmd_starmatrix
+[ "$(listed "$product_code" DisplayVersion)" = "$version" ] ||
+  fail "the list of installed programs does not show version $version"
+[ "$(listed "$product_code" Publisher)" = "$(resource_value CompanyName)" ] ||
+  fail "the list of installed programs does not show the publisher that starmatrix.exe names"
+# The program by its bare name, as the loader finds it through PATH.
+end_to_end wine "$wine_run starmatrix.exe" ||
+  fail "end-to-end tests failed against the installed starmatrix.exe"
+run_msiexec /x "$msi" || fail "msiexec /x $msi failed with $?"
+gone_check
+
+# Version $old_version, then this one over it: the older one goes, the folder stays on PATH once.
+run_msiexec /i "$old_msi" || fail "msiexec /i $old_msi failed with $?"
+[ "$(listed "$old_product_code" DisplayVersion)" = "$old_version" ] ||
+  fail "the list of installed programs does not show version $old_version"
+run_msiexec /i "$msi" || fail "msiexec /i $msi over version $old_version failed with $?"
+[ -z "$(listed "$old_product_code" DisplayVersion)" ] ||
+  fail "version $old_version is still installed beside $version"
+[ "$(listed "$product_code" DisplayVersion)" = "$version" ] ||
+  fail "version $version is not installed over version $old_version"
+[ "$(path_entries)" -eq 1 ] || fail "after the upgrade the folder is on PATH $(path_entries) times"
+cmp -s "$installed/starmatrix.exe" "$top/starmatrix.exe" || fail "the upgrade left no starmatrix.exe"
+# And back: the older version refuses to replace the newer one.
+! run_msiexec /i "$old_msi" || fail "version $old_version installed over version $version"
+[ "$(listed "$product_code" DisplayVersion)" = "$version" ] ||
+  fail "version $version is gone after an attempt to install version $old_version"
+run_msiexec /x "$msi" || fail "msiexec /x $msi failed with $?"
+gone_check
+
+echo "$script: all passed ($architecture)"
