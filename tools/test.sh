@@ -17,6 +17,8 @@
 #   linux-MACHINE  one Linux machine of packaging/linux-machines, built and tested under
 #                  qemu-user-static (tools/test-cross.sh MACHINE), for each but this build machine
 #   windows-i686   the 32-bit Windows build
+# With no part, it also checks at the end that the machine's installed packages, /usr/bin,
+# /usr/local and manual pages are as they were after the installs (tools/host-snapshot.sh).
 # An unknown part ends it at once, before anything is installed or built, with status 2. How long
 # each part took goes to standard error.
 set -eu
@@ -123,6 +125,11 @@ passed="$*"
 if [ $# -eq 0 ]; then
   tools/install-packages.sh all
   echo "test: Debian packages installed in $(($(date +%s) - started)) s" >&2
+  # What a person installed is left as it was: the installed packages, /usr/bin, /usr/local and
+  # the manual pages are the same after every part as before the first.
+  snapshot=$(mktemp)
+  trap 'rm -f "$snapshot"' EXIT
+  tools/host-snapshot.sh take "$snapshot"
   # shellcheck disable=SC2086 # the parts' names, one word each
   set -- $everything
   passed=everything
@@ -136,4 +143,8 @@ for part; do
   esac </dev/null
   echo "test: $part in $(($(date +%s) - part_started)) s" >&2
 done
+if [ -n "${snapshot:-}" ]; then
+  tools/host-snapshot.sh compare "$snapshot"
+  echo "test: the machine is as it was before the tests" >&2
+fi
 echo "test: $passed passed in $(($(date +%s) - started)) s" >&2
