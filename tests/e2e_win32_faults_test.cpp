@@ -197,9 +197,10 @@ TEST(Win32Faults, ACleanRunOfTheCopyIsTheProgramsOwn) {
 
 TEST(Win32Faults, AFailedReadOrWriteIsReportedWithItsCode) {
   const std::string clean = RunFaulted(Input, "").Out;
-  for (const char* call : {"ReadFile", "WriteFile"}) {
+  // The read of the size, the prompt's write, and the printout's write after the prompt.
+  for (const char* call : {"ReadFile:1", "WriteFile:1", "WriteFile:2"}) {
     for (const DWORD code : std::initializer_list<DWORD>{2, 4, 5, 6, 112, 232, 995}) {
-      const std::string script = std::string(call) + ":1:fail:" + std::to_string(code);
+      const std::string script = std::string(call) + ":fail:" + std::to_string(code);
       SCOPED_TRACE(script);
       const RunResult r = RunFaulted(Input, script);
       EXPECT_EQ(r.Status, 1u);
