@@ -6,5 +6,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-cross.cmake)
 
 # Every test and the listing of tests run under Wine, in a prefix private to the build tree.
 include(${CMAKE_CURRENT_LIST_DIR}/wine.cmake)
+set(STARMATRIX_WINE ${STARMATRIX_WINE64})
 set(STARMATRIX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${STARMATRIX_WINE_RUN} ${STARMATRIX_WINE_PREFIX})
+starmatrix_wine_run(wine_run ${STARMATRIX_WINE})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${wine_run} ${STARMATRIX_WINE_PREFIX})

@@ -22,13 +22,33 @@ set(CPACK_STARMATRIX_LINTIAN_OVERRIDES ${STARMATRIX_PACKAGING_DIR}/lintian-overr
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
 
   # The WiX source of the installer, which tools/package.sh builds with wixl from the zip's files.
   # The upgrade code is the same for every version, so that Windows finds the older one to
   # replace; the product and package codes follow from it and the version, so that each version
-  # has its own and a rebuild of the same version has the same.
-  set(STARMATRIX_MSI_UPGRADE_CODE DB607D0B-6779-4CAC-A8B4-02F539FD5D1E)
+  # has its own and a rebuild of the same version has the same. The 64-bit and the 32-bit
+  # installers are two products, each with its own upgrade code and its own components' codes (a
+  # component's code goes with the folder it installs into), so that neither replaces the other:
+  #   64-bit (x64): upgrade code DB607D0B-6779-4CAC-A8B4-02F539FD5D1E, in Program Files
+  #   32-bit (x86): upgrade code E18C0FB2-FFB3-4382-BCEC-91D6856AAE43, in Program Files (x86)
+  #                 on 64-bit Windows, the 32-bit Program Files folder
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
+    set(STARMATRIX_MSI_PLATFORM x64)
+    set(STARMATRIX_MSI_WIN64 yes)
+    set(STARMATRIX_MSI_PROGRAM_FILES ProgramFiles64Folder)
+    set(STARMATRIX_MSI_UPGRADE_CODE DB607D0B-6779-4CAC-A8B4-02F539FD5D1E)
+    set(STARMATRIX_MSI_PROGRAM_GUID 1FB4C89E-EFAD-4CEE-AE86-8C48EE2B8A45)
+    set(STARMATRIX_MSI_DOCUMENTS_GUID F66F1B35-3054-4427-BB8D-AA7FC6BF5344)
+  else()
+    set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win32)
+    set(STARMATRIX_MSI_PLATFORM x86)
+    set(STARMATRIX_MSI_WIN64 no)
+    set(STARMATRIX_MSI_PROGRAM_FILES ProgramFilesFolder)
+    set(STARMATRIX_MSI_UPGRADE_CODE E18C0FB2-FFB3-4382-BCEC-91D6856AAE43)
+    set(STARMATRIX_MSI_PROGRAM_GUID E408330E-5110-4D27-922A-91E118E12433)
+    set(STARMATRIX_MSI_DOCUMENTS_GUID A8391235-C14B-4BB3-8B3C-557ADD7BE26C)
+  endif()
   foreach(code PRODUCT PACKAGE)
     string(UUID STARMATRIX_MSI_${code}_CODE NAMESPACE ${STARMATRIX_MSI_UPGRADE_CODE}
            NAME "${code} ${PROJECT_VERSION}" TYPE SHA1 UPPER)

@@ -18,7 +18,10 @@ touch -d "@$SOURCE_DATE_EPOCH" "$files"/*
 rm -f "$msi"
 frozen=$(date -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')
 # wixl finds the files by the names in the source, in its working folder.
-(cd "$files" && faketime -f "$frozen" wixl --arch x64 --output "$msi" "$wxs")
+# The package's platform, x64 or x86, is the one the source defines.
+platform=$(sed -n 's/^<?define Platform = "\([^"]*\)"?>$/\1/p' "$wxs")
+[ -n "$platform" ] || { echo "$0: $wxs names no platform" >&2; exit 1; }
+(cd "$files" && faketime -f "$frozen" wixl --arch "$platform" --output "$msi" "$wxs")
 
 package_code=$(sed -n 's/.*<Package Id="\([^"]*\)".*/{\1}/p' "$wxs")
 [ -n "$package_code" ] || { echo "$0: $wxs gives no package code" >&2; exit 1; }

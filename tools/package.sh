@@ -1,14 +1,15 @@
 #!/bin/sh
 # Builds the release packages, reproducibly:
 #   tools/package.sh [FOLDER]    (FOLDER defaults to build/package)
-# The packages are copied to FOLDER: for each Linux machine of packaging/linux-machines (this one,
-# x86-64, and each other, built by the cross toolchain file) a Debian package,
-# starmatrix_VERSION_ARCH.deb, an RPM package, starmatrix-VERSION-RELEASE.ARCH.rpm (each with its
-# format's name for the machine), and a tarball, starmatrix-VERSION-linux-MACHINE.tar.gz; for
-# Windows starmatrix-VERSION-win64.zip and the installer starmatrix-VERSION-x64.msi. The same
-# sources give the same bytes in any folder: every time stamp is SOURCE_DATE_EPOCH (the last
-# commit's time, or the top changelog entry's date without git), in UTC, and every file's mode
-# follows from umask 022.
+# The packages are copied to FOLDER: for each Linux machine of packaging/linux-machines (this
+# one, x86-64, and each with a cross toolchain file) a Debian package, starmatrix_VERSION_ARCH.deb,
+# an RPM package, starmatrix-VERSION-RELEASE.ARCH.rpm (each with its format's name for the
+# machine), and a tarball, starmatrix-VERSION-linux-MACHINE.tar.gz; for 64-bit Windows
+# starmatrix-VERSION-win64.zip and the installer starmatrix-VERSION-x64.msi, for 32-bit Windows
+# starmatrix-VERSION-win32.zip and starmatrix-VERSION-x86.msi. The same sources give
+# the same bytes in any folder: every time stamp is SOURCE_DATE_EPOCH (the last commit's time, or
+# the top changelog entry's date without git), in UTC, and every file's mode follows from
+# umask 022.
 # Build messages go to standard error; standard output gets the packages' paths.
 set -eu
 cd "$(dirname "$0")/.."
@@ -34,10 +35,10 @@ for machine in $cross; do
   groups="$groups cross-linux-$machine"
 done
 # shellcheck disable=SC2086 # $groups is a list of group names, one word each
-tools/install-packages.sh build packages windows msi $groups
+tools/install-packages.sh build packages windows cross-windows-i686 msi $groups
 mkdir -p "$out"
 # One release build per target, without tests: FOLDER/linux for this machine, FOLDER/linux-MACHINE
-# for the other Linux machines, FOLDER/windows.
+# for the other Linux machines, FOLDER/windows and FOLDER/windows-i686.
 build() {
   folder=$1
   shift
@@ -52,21 +53,24 @@ build() {
     build "linux-$machine" --toolchain cmake/linux-cross.cmake -DSTARMATRIX_MACHINE="$machine"
   done
   build windows --toolchain cmake/mingw-w64.cmake
+  build windows-i686 --toolchain cmake/mingw-w64-i686.cmake
 } </dev/null >&2
 
-# The Windows installer, starmatrix-VERSION-x64.msi, of the zip's files (the stripped program,
-# README, LICENSE and the notices), unpacked in FOLDER/windows/msi.
-windows=$out/windows
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$windows/CMakeCache.txt")
-msi=$windows/starmatrix-$version-x64.msi
-rm -rf "$windows/msi"
-mkdir "$windows/msi"
-(cd "$windows/msi" && cmake -E tar xf "$windows/starmatrix-$version-win64.zip")
-tools/make-msi.sh "$windows/packaging/starmatrix.wxs" "$windows/msi/starmatrix-$version-win64" \
-  "$msi" </dev/null >&2
+# The Windows installers, starmatrix-VERSION-x64.msi and starmatrix-VERSION-x86.msi, each of its
+# zip's files (the stripped program, README, LICENSE and the notices), unpacked in
+# FOLDER/windows*/msi:  msi FOLDER ZIP MSI  makes FOLDER/MSI of FOLDER/ZIP.zip's files.
+msi() {
+  rm -rf "$1/msi"
+  mkdir "$1/msi"
+  (cd "$1/msi" && cmake -E tar xf "$1/$2.zip")
+  tools/make-msi.sh "$1/packaging/starmatrix.wxs" "$1/msi/$2" "$1/$3" </dev/null >&2
+}
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/windows/CMakeCache.txt")
+msi "$out/windows" "starmatrix-$version-win64" "starmatrix-$version-x64.msi"
+msi "$out/windows-i686" "starmatrix-$version-win32" "starmatrix-$version-x86.msi"
 
 for package in "$out"/linux*/*.deb "$out"/linux*/*.rpm "$out"/linux*/*.tar.gz \
-  "$out"/windows/*.zip "$msi"; do
+  "$out"/windows*/*.zip "$out"/windows*/*.msi; do
   cp "$package" "$out/"
   echo "$out/$(basename "$package")"
 done

@@ -16,7 +16,7 @@
 #   cross          every cross machine: each linux-MACHINE, then windows-i686
 #   linux-MACHINE  one Linux machine of packaging/linux-machines, built and tested under
 #                  qemu-user-static (tools/test-cross.sh MACHINE), for each but this build machine
-#   windows-i686   the 32-bit Windows build
+#   windows-i686   the 32-bit Windows build, its tests under Wine's 32-bit loader
 # With no part, it also checks at the end that the machine's installed packages, /usr/bin,
 # /usr/local and manual pages are as they were after the installs (tools/host-snapshot.sh).
 # An unknown part ends it at once, before anything is installed or built, with status 2. How long
@@ -105,9 +105,12 @@ cross() {
   windows_i686
 }
 
-# The 32-bit Windows build, and its tests once the preset has them (a test preset of its name).
+# The 32-bit Windows build, and its tests under Wine's 32-bit loader: the unit, seam and fault
+# tests, then the end-to-end tests against its program. A kernel built or booted without its
+# 32-bit emulation (ia32_emulation=off) starts no 32-bit program, the loader included; there the
+# tests cannot run, and the part says so.
 windows_i686() {
-  tools/install-packages.sh build cross-windows-i686
+  tools/install-packages.sh build tests cross-windows-i686 wine32
   cmake --preset windows-i686
   cmake --build --preset windows-i686 -j2
   program=build/windows-i686/starmatrix.exe
@@ -115,9 +118,15 @@ windows_i686() {
     echo "test: $program is not a 32-bit Windows program" >&2
     exit 1
   }
-  if ctest --list-presets | grep -q '"windows-i686"'; then
-    ctest --preset windows-i686
+  if ! timeout 30 /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    echo "test: windows-i686: built, but its tests NOT RUN: this machine's kernel starts no" \
+      "32-bit program, so Wine's 32-bit loader cannot run" >&2
+    return
   fi
+  ctest --preset windows-i686
+  cmake --preset native -DBUILD_TESTING=ON
+  cmake --build --preset native -j2
+  ctest --preset windows-i686-e2e
 }
 
 started=$(date +%s)

@@ -2,7 +2,9 @@
 # Starts or stops the private Wine prefix that the Windows executables' tests run in.
 #   wine-prefix.sh WINE start PREFIX   creates PREFIX when missing and leaves its server running
 #   wine-prefix.sh WINE stop PREFIX    ends that server and every Wine process of the prefix
-# WINE is the loader of 64-bit programs; the server is the wineserver beside it.
+# WINE is Wine's loader: wine64, of 64-bit programs, makes a 64-bit prefix; any other (Debian's
+# 32-bit /usr/lib/wine/wine) a 32-bit one (WINEARCH=win32), which its prefix keeps for good, so
+# the two kinds never share a prefix. The server is the wineserver beside the loader.
 set -eu
 [ $# -eq 3 ] || { echo "usage: $0 WINE start|stop PREFIX" >&2; exit 2; }
 wine=$1
@@ -12,6 +14,10 @@ case $2 in
   *) echo "$0: the prefix must be an absolute path" >&2; exit 2 ;;
 esac
 export WINEPREFIX="$2" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+case $wine in
+  *64) export WINEARCH=win64 ;;
+  *) export WINEARCH=win32 ;;
+esac
 wineserver=$(dirname "$wine")/wineserver
 
 # Wine's helper processes keep the standard streams of the run that starts them, so each one
@@ -23,6 +29,13 @@ quiet() {
 
 case $1 in
   start)
+    # A kernel without its 32-bit emulation (Linux's ia32_emulation=off) runs no 32-bit loader;
+    # said plainly here, not as the loader's own error on every test.
+    if ! quiet 30 "$wine" --version; then
+      echo "$0: $wine does not run on this machine$([ "$WINEARCH" = win64 ] ||
+        echo ', whose kernel may run no 32-bit program (ia32_emulation)')" >&2
+      exit 1
+    fi
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       mkdir -p "$WINEPREFIX"
       echo "Creating the Wine prefix $WINEPREFIX" >&2

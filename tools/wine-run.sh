@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs a Windows program under Wine in a private prefix, which is made ready on first use:
 #   wine-run.sh WINE PREFIX PROGRAM [ARGUMENTS...]
+# WINE is Wine's loader, of 64-bit programs (wine64) or of 32-bit ones (see tools/wine-prefix.sh).
 set -eu
 [ $# -ge 3 ] || { echo "usage: $0 WINE PREFIX PROGRAM [ARGUMENTS...]" >&2; exit 2; }
 wine=$1 prefix=$2
@@ -26,4 +27,9 @@ if ! server_running; then
   flock -o "$prefix.lock" sh "$(dirname "$0")/wine-prefix.sh" "$wine" start "$prefix"
 fi
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A 32-bit loader's prefix is a 32-bit one, as tools/wine-prefix.sh makes it.
+case $wine in
+  *64) export WINEARCH=win64 ;;
+  *) export WINEARCH=win32 ;;
+esac
 exec "$wine" "$@"

@@ -1,0 +1,284 @@
+// The program under faults in its kernel32 calls: a copy of starmatrix.exe that imports the
+// stand-in FAULTK32.dll (tests/win32_faults), which fails or bends one scripted call. Each run
+// is compared with a clean run of the same copy: exit status 1, exactly the report of the code
+// with the message the code means on Windows, standard output a prefix of the clean run's, and
+// nothing written to standard output after the failure.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "expected_output.h"
+
+namespace {
+
+// Where Wine behaves unlike Windows, in one place. A host's pipe that Wine hands a program (as
+// the host-side end-to-end tests do) ends with a read of zero bytes, where a Windows pipe fails
+// the read with ERROR_BROKEN_PIPE (109), and a write to it after its reader has gone fails with
+// ERROR_PIPE_NOT_CONNECTED (233), where Windows says ERROR_NO_DATA (232). The pipes here are made
+// by CreatePipe, which under Wine behave as on Windows (109 and 232), so every row expects the
+// same on both; the broken pipe on a read is made by the stand-in, at the read chosen.
+std::wstring Folder() {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder(path, length);
+  return folder.substr(0, folder.find_last_of(L"\\/") + 1);
+}
+
+// The copy that imports FAULTK32.dll, beside this test and the DLL.
+std::wstring FaultedProgram() {
+  return Folder() + L"starmatrix.exe";
+}
+
+std::wstring LogPath() {
+  wchar_t directory[MAX_PATH];
+  wchar_t path[MAX_PATH];
+  GetTempPathW(MAX_PATH, directory);
+  GetTempFileNameW(directory, L"flt", 0, path);
+  return path;
+}
+
+struct RunResult {
+  std::string Out;
+  std::string Err;
+  DWORD Status = 0;
+  std::string Log;  // the stand-in's line for every wrapped call
+};
+
+// A pipe whose one end the program inherits.
+struct ChildPipe {
+  HANDLE Ours = nullptr;
+  HANDLE Theirs = nullptr;
+
+  explicit ChildPipe(bool theyRead) {
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    EXPECT_TRUE(CreatePipe(&read, &write, nullptr, 1 << 16));
+    Ours = theyRead ? write : read;
+    Theirs = theyRead ? read : write;
+    SetHandleInformation(Theirs, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  }
+  ~ChildPipe() {
+    Close(Ours);
+    Close(Theirs);
+  }
+  ChildPipe(const ChildPipe&) = delete;
+  ChildPipe& operator=(const ChildPipe&) = delete;
+
+  static void Close(HANDLE& handle) {
+    if (handle != nullptr) {
+      CloseHandle(handle);
+      handle = nullptr;
+    }
+  }
+};
+
+std::string ReadAll(HANDLE handle) {
+  std::string all;
+  char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(handle, buffer, sizeof buffer, &read, nullptr) && read > 0) {
+    all.append(buffer, read);
+  }
+  return all;
+}
+
+// Runs the faulted copy on `input` under `script`, bounded in time. With `readerGone` standard
+// output is a pipe whose reading end is closed before the start.
+RunResult RunFaulted(const std::string& input, const std::string& script, bool readerGone = false) {
+  RunResult result;
+  const std::wstring log = LogPath();
+  SetEnvironmentVariableA("STARMATRIX_FAULTS", script.c_str());
+  SetEnvironmentVariableW(L"STARMATRIX_FAULTS_LOG", log.c_str());
+  ChildPipe in(true);
+  ChildPipe out(false);
+  ChildPipe err(false);
+  if (readerGone) {
+    ChildPipe::Close(out.Ours);
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in.Theirs;
+  startup.hStdOutput = out.Theirs;
+  startup.hStdError = err.Theirs;
+  std::wstring command = L"\"" + FaultedProgram() + L"\"";
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &process);
+  SetEnvironmentVariableA("STARMATRIX_FAULTS", nullptr);
+  SetEnvironmentVariableA("STARMATRIX_FAULTS_LOG", nullptr);
+  EXPECT_TRUE(started) << "cannot start the faulted copy: " << GetLastError();
+  ChildPipe::Close(in.Theirs);
+  ChildPipe::Close(out.Theirs);
+  ChildPipe::Close(err.Theirs);
+  if (started) {
+    std::thread outReader([&] {
+      if (out.Ours != nullptr) {
+        result.Out = ReadAll(out.Ours);
+      }
+    });
+    std::thread errReader([&] { result.Err = ReadAll(err.Ours); });
+    DWORD written = 0;
+    WriteFile(in.Ours, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+    ChildPipe::Close(in.Ours);
+    if (WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0) {
+      ADD_FAILURE() << "the faulted copy ran for more than 20 s";
+      TerminateProcess(process.hProcess, 255);
+      WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    outReader.join();
+    errReader.join();
+    GetExitCodeProcess(process.hProcess, &result.Status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  const HANDLE file = CreateFileW(log.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    result.Log = ReadAll(file);
+    CloseHandle(file);
+  }
+  return result;
+}
+
+// The message that the program gives a Windows error code.
+std::string MessageFor(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+      return "File not found";
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return "Too many open files";
+    case ERROR_ACCESS_DENIED:
+      return "File access denied";
+    default:
+      return "I/O error " + std::to_string(code);
+  }
+}
+
+bool IsReport(const std::string& error, DWORD code) {
+  return std::regex_match(error, Report("starmatrix.exe", MessageFor(code)));
+}
+
+// Whether the log shows a write to standard output after the line that `failsAt` matches, by
+// default the first line of a call that the script changed ("CALL N STREAM ACTION"); a log with
+// no such line fails the test.
+bool WritesAfterTheFault(const std::string& log, const char* failsAt = nullptr) {
+  const std::regex failure(failsAt != nullptr ? failsAt : "[A-Za-z]+ [0-9]+ [a-z-]+ [a-z]+\n");
+  static const std::regex write("WriteFile [0-9]+ out");
+  std::smatch match;
+  if (!std::regex_search(log, match, failure)) {
+    ADD_FAILURE() << "no call failed";
+    return true;
+  }
+  const std::string after = match.suffix();
+  return std::regex_search(after, write);
+}
+
+bool IsPrefix(const std::string& prefix, const std::string& whole) {
+  return whole.compare(0, prefix.size(), prefix) == 0;
+}
+
+constexpr const char* Input = "5\n\n";
+
+TEST(Win32Faults, ACleanRunOfTheCopyIsTheProgramsOwn) {
+  const RunResult r = RunFaulted(Input, "");
+  EXPECT_EQ(r.Status, 0u);
+  EXPECT_EQ(r.Out, Prompt + Star(5));
+  EXPECT_EQ(r.Err, "");
+  // The stand-in saw the seam's reads and writes on the standard handles.
+  EXPECT_NE(r.Log.find("ReadFile 1 in\n"), std::string::npos) << r.Log;
+  EXPECT_NE(r.Log.find("WriteFile 1 out\n"), std::string::npos) << r.Log;
+}
+
+TEST(Win32Faults, AFailedReadOrWriteIsReportedWithItsCode) {
+  const std::string clean = RunFaulted(Input, "").Out;
+  // The read of the size, the prompt's write, and the printout's write after the prompt.
+  for (const char* call : {"ReadFile:1", "WriteFile:1", "WriteFile:2"}) {
+    for (const DWORD code : std::initializer_list<DWORD>{2, 4, 5, 6, 112, 232, 995}) {
+      const std::string script = std::string(call) + ":fail:" + std::to_string(code);
+      SCOPED_TRACE(script);
+      const RunResult r = RunFaulted(Input, script);
+      EXPECT_EQ(r.Status, 1u);
+      EXPECT_TRUE(IsReport(r.Err, code)) << r.Err;
+      EXPECT_TRUE(IsPrefix(r.Out, clean)) << r.Out;
+      EXPECT_FALSE(WritesAfterTheFault(r.Log)) << r.Log;
+    }
+  }
+}
+
+TEST(Win32Faults, FaultsThatEndTheRunAreReported) {
+  const std::string clean = RunFaulted(Input, "").Out;
+  const struct {
+    const char* Script;
+    DWORD Code;                     // the code the report gives
+    const char* FailsAt = nullptr;  // the log's line of the failing call, if not the changed one
+  } cases[] = {
+      // The system took nothing and said nothing: the program calls it a write fault.
+      {"WriteFile:1:zero", ERROR_WRITE_FAULT},
+      // A handle whose kind the system cannot tell, with an error, is no standard output: the
+      // program's own code for a file that is not open.
+      {"GetFileType:1:fail:6", 105},
+      // Standard output missing or invalid (the program asks for its input's handle first).
+      {"GetStdHandle:2:null", 105},
+      {"GetStdHandle:2:invalid", 105},
+      // Standard input missing: its read fails, after the prompt.
+      {"GetStdHandle:1:null", ERROR_INVALID_HANDLE, "ReadFile 1 other\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    const RunResult r = RunFaulted(Input, c.Script);
+    EXPECT_EQ(r.Status, 1u);
+    EXPECT_TRUE(IsReport(r.Err, c.Code)) << r.Err;
+    EXPECT_TRUE(IsPrefix(r.Out, clean)) << r.Out;
+    EXPECT_FALSE(WritesAfterTheFault(r.Log, c.FailsAt)) << r.Log;
+  }
+}
+
+TEST(Win32Faults, AShortWriteIsContinuedWithExactlyItsRest) {
+  // Every write takes half its bytes (the last byte of one alone takes it whole).
+  const RunResult r = RunFaulted(Input, "WriteFile:1-1000:short");
+  EXPECT_EQ(r.Status, 0u);
+  EXPECT_EQ(r.Out, Prompt + Star(5));
+  EXPECT_EQ(r.Err, "");
+  EXPECT_TRUE(std::regex_search(r.Log, std::regex("WriteFile 2 out short\n"))) << r.Log;
+}
+
+TEST(Win32Faults, ABrokenPipeOnAReadIsTheEndOfTheInput) {
+  // No failure of its own: the input ends there, which before the size is a report of its own,
+  // and at the closing wait an ordinary end.
+  const struct {
+    const char* Input;
+    const char* Script;
+    DWORD Status;
+    std::string Out;
+    const char* Message;  // the report's, or nullptr for none
+  } cases[] = {
+      {"5\n\n", "ReadFile:1:fail:109", 1, Prompt, "Read beyond end of file"},
+      {"5\n", "ReadFile:2:fail:109", 0, Prompt + Star(5), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    const RunResult r = RunFaulted(c.Input, c.Script);
+    EXPECT_EQ(r.Status, c.Status);
+    EXPECT_EQ(r.Out, c.Out);
+    if (c.Message != nullptr) {
+      EXPECT_TRUE(std::regex_match(r.Err, Report("starmatrix.exe", c.Message))) << r.Err;
+    } else {
+      EXPECT_EQ(r.Err, "");
+    }
+    EXPECT_TRUE(std::regex_search(r.Log, std::regex("ReadFile [12] in fail\n"))) << r.Log;
+  }
+}
+
+TEST(Win32Faults, APipeWhoseReaderHasGoneIsReported) {
+  const RunResult r = RunFaulted(Input, "", true);
+  EXPECT_EQ(r.Status, 1u);
+  EXPECT_TRUE(IsReport(r.Err, ERROR_NO_DATA)) << r.Err;
+}
+
+}  // namespace
