@@ -27,8 +27,7 @@ void CheckStar(std::string_view out) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fake_os::Reset();
-  Os.Input.assign(reinterpret_cast<const char*>(data), size);
+  fake_os::Reset({reinterpret_cast<const char*>(data), size});
   // Every read takes a byte or meets the end, which is read once: no run reads more often.
   Os.ReadLimit = static_cast<int>(size) + 1;
   // The first byte, when there is one, picks how input arrives and where output goes.
