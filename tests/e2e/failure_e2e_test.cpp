@@ -117,7 +117,7 @@ TEST(EndToEnd, OutputThatCannotBeWrittenIsReported) {
 }
 
 TEST(EndToEnd, AFileThatMayNotGrowKeepsAPrefixAndTheFailureIsReported) {
-  SKIP_UNLESS(Need::ProcessOfItsOwn);
+  SKIP_UNLESS(Need::PosixSignals);
   // As a user meets it: a shell's file-size limit of 8 blocks of 512 bytes, which by default
   // would end the program by a signal at its first write past the limit.
   const std::string path = TempPath("limited");
@@ -200,7 +200,7 @@ class ProgramCopy {
 };
 
 TEST(EndToEnd, TheReportNamesTheExecutableByItsFileName) {
-  SKIP_UNLESS(Need::ProcessOfItsOwn);
+  SKIP_UNLESS(Need::PosixFileNames);
 
   // A name in UTF-8, and one whose bytes are not UTF-8, which stay as they are.
   for (const char* name : {"hv\xc4\x9bzda", "star\xff\xe9matrix"}) {

@@ -92,10 +92,16 @@ std::optional<std::string> Unmet(Need need) {
                  "strace's faults would land";
       }
       break;
-    case Need::ProcessOfItsOwn:
+    case Need::PosixSignals:
       if (program.Where == Host::Wine) {
-        return "a Windows program under Wine runs in Wine's loader, which /proc names as the "
-               "process's file and which takes POSIX signals such as the file-size limit's";
+        return "under Wine the file-size limit's signal ends Wine's loader, which the Windows "
+               "program has no way to ignore";
+      }
+      return std::nullopt;
+    case Need::PosixFileNames:
+      if (program.Where == Host::Wine) {
+        return "under Wine the program's name comes from Wine, which turns bytes that are not "
+               "UTF-8 into '?', and /proc names Wine's loader as the process's file";
       }
       return std::nullopt;
     case Need::TerminalBytes:

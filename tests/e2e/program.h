@@ -31,8 +31,8 @@ const Program& ProgramUnderTest();
 // What a test needs of the way the program runs.
 enum class Need : unsigned char {
   OwnSystemCalls,     // the first reads, writes and look-ups that strace sees are the program's
-  ProcessOfItsOwn,    // the process is the program's own, as POSIX runs it: its file in /proc,
-                      // its file name as the bytes on disk, a signal of its own
+  PosixSignals,       // a signal such as the file-size limit's reaches the program itself
+  PosixFileNames,     // the program's name is its file's bytes, and /proc names its file
   TerminalBytes,      // the bytes that reach a terminal are the ones the program writes
   ElfForThisMachine,  // the command starts an ELF program by its path
 };
