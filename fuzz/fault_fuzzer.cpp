@@ -203,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Os.WriteLimit =
       static_cast<int>(Prompt.size() * (Os.Input.size() + 1) + Stars().back().size() + 1);
 
-  const int status = fuzz_check::RunProgram();
+  const int status = fuzz_check::RunChecked();
 
   const std::vector<Call>& calls = Os.Calls;
   const std::string out = fake_os::Output();

@@ -19,7 +19,7 @@ inline void Require(bool condition) {
 
 // Runs the whole program over the in-memory seam; a run past its bound on calls, or one that ends
 // with a status other than 0 or 1, is a finding.
-inline int RunProgram() {
+inline int RunChecked() {
   int status = -1;
   try {
     status = fake_os::RunProgramInProcess();

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Os.ReadChunk = data[0] % 4;
     Os.OutputKind = data[0] & 4 ? OsKindConsole : OsKindBuffered;
   }
-  const int status = fuzz_check::RunProgram();
+  const int status = fuzz_check::RunChecked();
   const std::string all = fake_os::Output();
   std::string_view out = all;
   std::size_t prompts = 0;
