@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "expected_output.h"
@@ -184,13 +185,12 @@ bool IsWrite(const Call& call) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Reader in(data, size);
   const unsigned kinds = in.Byte();
-  fake_os::Reset();
+  fake_os::Script reads = Script(in);
+  fake_os::Script writes = Script(in);
+  fake_os::Reset(in.Rest(), std::move(reads), std::move(writes));
   Os.InputKind = Kind(kinds);
   Os.OutputKind = Kind(kinds >> 2);
   Os.ErrorKind = Kind(kinds >> 4);
-  Os.ReadScript = Script(in);
-  Os.WriteScript = Script(in);
-  Os.Input = in.Rest();
 
   // Each read moves a byte, fails, or meets the end, which is read once; each write moves a byte
   // or fails, and a failed write ends the run. An attempt takes a token of at least a byte, or is
@@ -203,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Os.WriteLimit =
       static_cast<int>(Prompt.size() * (Os.Input.size() + 1) + Stars().back().size() + 1);
 
-  const int status = fuzz_check::RunProgram();
+  const int status = fuzz_check::RunChecked();
 
   const std::vector<Call>& calls = Os.Calls;
   const std::string out = fake_os::Output();

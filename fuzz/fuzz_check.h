@@ -1,7 +1,13 @@
 // What the fuzz targets share: a failed check ends the run on the spot, where libFuzzer sees it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "fake_os.h"
+
+// Each target's entry, which libFuzzer calls, or the main that replays the seeds.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace fuzz_check {
 
@@ -13,7 +19,7 @@ inline void Require(bool condition) {
 
 // Runs the whole program over the in-memory seam; a run past its bound on calls, or one that ends
 // with a status other than 0 or 1, is a finding.
-inline int RunProgram() {
+inline int RunChecked() {
   int status = -1;
   try {
     status = fake_os::RunProgramInProcess();

@@ -27,8 +27,7 @@ void CheckStar(std::string_view out) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fake_os::Reset();
-  Os.Input.assign(reinterpret_cast<const char*>(data), size);
+  fake_os::Reset({reinterpret_cast<const char*>(data), size});
   // Every read takes a byte or meets the end, which is read once: no run reads more often.
   Os.ReadLimit = static_cast<int>(size) + 1;
   // The first byte, when there is one, picks how input arrives and where output goes.
@@ -36,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Os.ReadChunk = data[0] % 4;
     Os.OutputKind = data[0] & 4 ? OsKindConsole : OsKindBuffered;
   }
-  const int status = fuzz_check::RunProgram();
+  const int status = fuzz_check::RunChecked();
   const std::string all = fake_os::Output();
   std::string_view out = all;
   std::size_t prompts = 0;

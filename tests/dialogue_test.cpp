@@ -39,8 +39,7 @@ TEST(Dialogue, AsksUntilAnOddSizeFromOneTo99) {
   for (const OsFileKind kind : {OsKindBuffered, OsKindConsole}) {
     for (const DialogueCase& c : DialogueCases) {
       SCOPED_TRACE(::testing::Message() << "input \"" << c.Input << "\" kind " << kind);
-      fake_os::Reset();
-      Os.Input = c.Input;
+      fake_os::Reset(c.Input);
       Os.OutputKind = kind;
       EXPECT_EQ(fake_os::RunProgramInProcess(), 0);
       EXPECT_EQ(fake_os::Output(), Prompts(c.Prompts) + Star(c.Size));
@@ -51,16 +50,14 @@ TEST(Dialogue, AsksUntilAnOddSizeFromOneTo99) {
 }
 
 TEST(Dialogue, TheFinalWaitTakesExactlyOneMoreLine) {
-  fake_os::Reset();
-  Os.Input = "5\nfirst\nsecond\n";
+  fake_os::Reset("5\nfirst\nsecond\n");
   Os.ReadChunk = 1;
   EXPECT_EQ(fake_os::RunProgramInProcess(), 0);
   EXPECT_EQ(Os.InputPos, std::string("5\nfirst\n").size());
 }
 
 TEST(Dialogue, BufferedOutputLeavesAsThePromptsThenThePrintout) {
-  fake_os::Reset();
-  Os.Input = "4\n99\n\n";
+  fake_os::Reset("4\n99\n\n");
   EXPECT_EQ(fake_os::RunProgramInProcess(), 0);
   EXPECT_EQ(Os.Writes, (std::vector<std::string>{Prompt, Prompt, Star(99)}));
 }
@@ -101,13 +98,8 @@ const FailureCase FailureCases[] = {
 TEST(Dialogue, FailuresEndInTheReportWithStatusOne) {
   for (const FailureCase& c : FailureCases) {
     SCOPED_TRACE(c.Name);
-    fake_os::Reset();
-    Os.Input = c.Input;
+    fake_os::Reset(c.Input, fake_os::FailAt(c.FailReadAt, 21), fake_os::FailAt(c.FailWriteAt, 32));
     Os.ReadChunk = c.ReadChunk;
-    Os.FailReadAt = c.FailReadAt;
-    Os.FailReadCode = 21;
-    Os.FailWriteAt = c.FailWriteAt;
-    Os.FailWriteCode = 32;
     Os.OutputKind = c.Output;
     EXPECT_EQ(fake_os::RunProgramInProcess(), 1);
     EXPECT_EQ(fake_os::Output(), c.Printed);
@@ -120,11 +112,8 @@ TEST(Dialogue, FailuresEndInTheReportWithStatusOne) {
 }
 
 TEST(Dialogue, AReadFailureInsideATokenOnlyAsksAgain) {
-  fake_os::Reset();
-  Os.Input = "55\n3\n\n";
+  fake_os::Reset("55\n3\n\n", fake_os::FailAt(2, 13));
   Os.ReadChunk = 1;
-  Os.FailReadAt = 2;
-  Os.FailReadCode = 13;
   EXPECT_EQ(fake_os::RunProgramInProcess(), 0);
   EXPECT_EQ(fake_os::Output(), Prompts(2) + Star(3));
 }

@@ -3,6 +3,7 @@
 
 #include <regex>
 #include <string>
+#include <vector>
 
 inline const std::string Prompt = "Zadej rozmer matice: ";
 
@@ -29,6 +30,23 @@ inline std::string Star(int n) {
     out += "\r\n";
   }
   return out;
+}
+
+// The line of --version; the version is project()'s, which the build passes as
+// STARMATRIX_VERSION.
+inline std::vector<std::string> VersionLines() {
+  return {std::string("starmatrix ") + STARMATRIX_VERSION + "\r\n"};
+}
+
+// The lines of --help; a Windows program takes /? as well.
+inline std::vector<std::string> HelpLines(bool windowsProgram) {
+  return {"Usage: starmatrix [OPTION]\r\n",
+          "Asks for an odd size from 1 to 99, prints a star of asterisks in a square\r\n",
+          "matrix of that size, and waits for Enter.\r\n",
+          windowsProgram ? "  --help, /?  print this help and exit\r\n"
+                         : "  --help      print this help and exit\r\n",
+          "  --version   print the version and exit\r\n",
+          "See starmatrix(1): man starmatrix\r\n"};
 }
 
 // The whole of standard error after a failure: the report of `module` with any position, the

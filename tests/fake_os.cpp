@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "dialogue/dialogue.h"
 
@@ -11,8 +12,26 @@ namespace fake_os {
 
 State Os;
 
-void Reset() {
+Script FailAt(int call, int code) {
+  if (call <= 0) {
+    return {};
+  }
+  Script script(static_cast<std::size_t>(call));
+  script.back() = {Outcome::Fail, 0, code};
+  return script;
+}
+
+Script ShortAt(int call, std::size_t bytes) {
+  Script script(static_cast<std::size_t>(call));
+  script.back() = {Outcome::Short, bytes, 0};
+  return script;
+}
+
+void Reset(std::string input, Script reads, Script writes) {
   Os = State{};
+  Os.Input = std::move(input);
+  Os.ReadScript = std::move(reads);
+  Os.WriteScript = std::move(writes);
 }
 
 std::string Output() {
@@ -23,9 +42,9 @@ std::string Output() {
   return all;
 }
 
-int RunProgramInProcess() {
+int RunProgramInProcess(ProgramRequest request) {
   try {
-    RunProgram();
+    RunProgram(request);
   } catch (const Exit& exit) {
     return exit.Status;
   }
@@ -89,9 +108,6 @@ IoCode OsRead(OsHandle, char* buffer, std::size_t capacity, std::size_t* count) 
   if (++Os.Reads > Os.ReadLimit && Os.ReadLimit != 0) {
     throw fake_os::Runaway{};
   }
-  if (Os.Reads == Os.FailReadAt) {
-    return Logged(OsStdInput, {}, 0, Os.FailReadCode);
-  }
   const fake_os::Outcome outcome = Scripted(Os.ReadScript, Os.Reads);
   if (Os.InputKind == OsKindUnusable) {
     return Logged(OsStdInput, {}, 0, fake_os::InvalidHandleCode);
@@ -135,9 +151,7 @@ IoCode OsWrite(OsHandle handle, const char* bytes, std::size_t length, std::size
   Os.InputPosAtWrite.push_back(Os.InputPos);
   const fake_os::Outcome outcome = Scripted(Os.WriteScript, call);
   int code = 0;
-  if (call == Os.FailWriteAt) {
-    code = Os.FailWriteCode;
-  } else if (Os.OutputKind == OsKindUnusable) {
+  if (Os.OutputKind == OsKindUnusable) {
     code = fake_os::InvalidHandleCode;
   } else if (outcome.How == fake_os::Outcome::Fail) {
     code = outcome.Code;
@@ -147,9 +161,7 @@ IoCode OsWrite(OsHandle handle, const char* bytes, std::size_t length, std::size
     return Logged(OsStdOutput, std::string(bytes, length), 0, code);
   }
   *count = length;
-  if (call == Os.ShortWriteAt) {
-    *count = 1;
-  } else if (outcome.How == fake_os::Outcome::Short) {
+  if (outcome.How == fake_os::Outcome::Short) {
     *count = std::clamp<std::size_t>(outcome.Bytes, 1, length);
   }
   Os.Writes.emplace_back(bytes, *count);

@@ -1,5 +1,6 @@
-// An in-memory OS seam for tests: scripted standard input, recorded output, and a read or a
-// write made to fail, or a write made short, at a chosen call or by a script of every call.
+// An in-memory OS seam for tests: scripted standard input, recorded output, and every read and
+// every write to standard output following a script, call by call, that can make it fail or come
+// up short.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "console/os.h"
+#include "dialogue/options.h"
 
 namespace fake_os {
 
@@ -22,6 +24,15 @@ struct Outcome {
   std::size_t Bytes = 0;  // Short: the most bytes the call moves, at least 1
   int Code = 0;           // Fail: the system's code
 };
+
+using Script = std::vector<Outcome>;
+
+// A script whose call `call` (1-based) fails with `code`, every call before it moving what it can;
+// no call fails for `call` 0.
+Script FailAt(int call, int code);
+
+// A script whose call `call` (1-based) moves at most `bytes` bytes.
+Script ShortAt(int call, std::size_t bytes);
 
 // One read or write as the program made it, in the order made.
 struct Call {
@@ -43,17 +54,12 @@ struct State {
   OsFileKind ErrorKind = OsKindConsole;
 
   // The outcome of each read and of each write to standard output, call by call; a call past the
-  // end of its script moves what it can, subject to the settings below.
-  std::vector<Outcome> ReadScript;
-  std::vector<Outcome> WriteScript;
+  // end of its script moves what it can.
+  Script ReadScript;
+  Script WriteScript;
 
-  int FailReadAt = 0;  // the 1-based read call that fails, with FailReadCode; 0 for none
-  int FailReadCode = 0;
-  int FailWriteAt = 0;  // the 1-based write to standard output that fails; 0 for none
-  int FailWriteCode = 0;
-  int ShortWriteAt = 0;  // the 1-based write to standard output that takes only one byte
-  int ReadLimit = 0;     // reads allowed before the run counts as runaway; 0 for no limit
-  int WriteLimit = 0;    // writes to standard output allowed, likewise
+  int ReadLimit = 0;   // reads allowed before the run counts as runaway; 0 for no limit
+  int WriteLimit = 0;  // writes to standard output allowed, likewise
 
   std::size_t InputPos = 0;
   int Reads = 0;
@@ -70,13 +76,14 @@ extern State Os;
 // end fails its test instead.
 struct Runaway {};
 
-// A fresh state: no input, buffered output, no faults.
-void Reset();
+// A fresh state: `input` on standard input, buffered output, and the reads and the writes to
+// standard output following their scripts.
+void Reset(std::string input = {}, Script reads = {}, Script writes = {});
 
 // Everything that reached standard output.
 std::string Output();
 
 // Runs the whole program in-process on the current state; returns its exit status.
-int RunProgramInProcess();
+int RunProgramInProcess(ProgramRequest request = ProgramRequest::Dialogue);
 
 }  // namespace fake_os

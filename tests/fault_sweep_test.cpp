@@ -23,8 +23,7 @@ struct Outcome {
 // One run with every read returning a single byte, so that read K takes input byte K-1 (or
 // meets the end there) and a fault can be placed at each byte.
 Outcome RunWith(const std::string& input, OsFileKind kind, void (*fault)(int), int at) {
-  fake_os::Reset();
-  Os.Input = input;
+  fake_os::Reset(input);
   Os.ReadChunk = 1;
   Os.OutputKind = kind;
   Os.ReadLimit = 2 * static_cast<int>(input.size()) + 8;
@@ -44,15 +43,13 @@ constexpr int ReadCode = 21;
 constexpr int WriteCode = 28;
 
 void FailRead(int at) {
-  Os.FailReadAt = at;
-  Os.FailReadCode = ReadCode;
+  Os.ReadScript = fake_os::FailAt(at, ReadCode);
 }
 void FailWrite(int at) {
-  Os.FailWriteAt = at;
-  Os.FailWriteCode = WriteCode;
+  Os.WriteScript = fake_os::FailAt(at, WriteCode);
 }
 void ShortWrite(int at) {
-  Os.ShortWriteAt = at;
+  Os.WriteScript = fake_os::ShortAt(at, 1);
 }
 
 bool IsReport(const std::string& error, int code) {

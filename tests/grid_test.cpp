@@ -80,11 +80,28 @@ TEST_P(PrintGridTest, PrintsExactBytes) {
             "  *     *     *\r\n");
 }
 
+// The expected printout is built here cell by cell from the star's rules: a cell is on the star
+// when it lies on either diagonal or on the middle row or column.
 TEST_P(PrintGridTest, PrintsEveryRowOfTheLargestStarInFull) {
-  const std::string out = Print(99);
-  EXPECT_EQ(out.size(), 13u + 99u * (3u * 99u + 2u));
-  EXPECT_EQ(out.substr(13, 6), "  *   ");
-  EXPECT_EQ(out.substr(13 + 297 - 3, 5), "  *\r\n");
+  constexpr int n = 99;
+  constexpr int middle = (n + 1) / 2;
+  std::string expected = "Tisk matice\r\n";
+  for (int row = 1; row <= n; ++row) {
+    for (int column = 1; column <= n; ++column) {
+      const bool star = row == column || row + column == n + 1 || row == middle || column == middle;
+      expected += star ? "  *" : "   ";
+    }
+    expected += "\r\n";
+  }
+  const std::string out = Print(n);
+  ASSERT_EQ(out.size(), expected.size());
+  // Row by row, so that a failure names the first wrong row.
+  const std::size_t rowBytes = 3 * n + 2;
+  for (std::size_t row = 0; row < n; ++row) {
+    const std::size_t at = 13 + row * rowBytes;
+    ASSERT_EQ(out.substr(at, rowBytes), expected.substr(at, rowBytes)) << "row " << row + 1;
+  }
+  EXPECT_EQ(out, expected);
 }
 
 TEST_P(PrintGridTest, HandlesEmptyRowsAndNoRows) {
@@ -121,10 +138,8 @@ TEST(PrintGridOnConsole, HandsOverEachStatementOnItsOwn) {
 TEST(PrintGridOnConsole, StopsAtTheFirstFailedStatement) {
   for (int failing = 1; failing <= 13; ++failing) {
     SCOPED_TRACE(failing);
-    fake_os::Reset();
+    fake_os::Reset({}, {}, fake_os::FailAt(failing, 28));
     Os.OutputKind = OsKindConsole;
-    Os.FailWriteAt = failing;
-    Os.FailWriteCode = 28;
     ConsoleStartUp();
     static CharGrid grid;
     FillStar(grid, 3);

@@ -13,8 +13,7 @@ namespace {
 using fake_os::Os;
 
 void Start(std::string input, std::size_t chunk = 0) {
-  fake_os::Reset();
-  Os.Input = std::move(input);
+  fake_os::Reset(std::move(input));
   Os.ReadChunk = chunk;
   ConsoleStartUp();
 }
@@ -195,8 +194,7 @@ TEST(EndOfInput, ComesForEveryStepAfterTheStreamsClose) {
 
 TEST(FailedRead, StoresItsCodeAndTheNextStepReadsAgain) {
   Start("42\n");
-  Os.FailReadAt = 1;
-  Os.FailReadCode = 5;
+  Os.ReadScript = fake_os::FailAt(1, 5);
   std::int32_t value = 0;
   EXPECT_FALSE(ReadInteger(value));
   EXPECT_EQ(IoResult().Code, 5);
@@ -205,8 +203,7 @@ TEST(FailedRead, StoresItsCodeAndTheNextStepReadsAgain) {
 
 TEST(FailedRead, InsideATokenEndsTheToken) {
   Start("123\n", 2);
-  Os.FailReadAt = 2;
-  Os.FailReadCode = 13;
+  Os.ReadScript = fake_os::FailAt(2, 13);
   std::int32_t value = 0;
   EXPECT_TRUE(ReadInteger(value));
   EXPECT_EQ(value, 12);

@@ -67,8 +67,7 @@ TEST(Output, UnusableOutputStores105AndWritesNothing) {
 
 TEST(Output, AFailedWriteStoresTheCodeAndDropsTheStatement) {
   Start(OsKindConsole);
-  Os.FailWriteAt = 2;
-  Os.FailWriteCode = 28;
+  Os.WriteScript = fake_os::FailAt(2, 28);
   WriteText(u"one");
   WriteText(u"two");
   EXPECT_EQ(IoResult().Code, 28);
@@ -79,7 +78,7 @@ TEST(Output, AFailedWriteStoresTheCodeAndDropsTheStatement) {
 
 TEST(Output, ShortWritesAreFinished) {
   Start(OsKindBuffered);
-  Os.ShortWriteAt = 1;
+  Os.WriteScript = fake_os::ShortAt(1, 1);
   WriteText(u"abcdef");
   FlushOutput();
   EXPECT_EQ(Os.Writes, (std::vector<std::string>{"a", "bcdef"}));
@@ -97,8 +96,7 @@ TEST(Output, AFullBufferIsWrittenOutMidStatement) {
 
   // A failure there drops the rest of the statement.
   Start(OsKindBuffered);
-  Os.FailWriteAt = 1;
-  Os.FailWriteCode = 27;
+  Os.WriteScript = fake_os::FailAt(1, 27);
   WriteText(big);
   EXPECT_EQ(IoResult().Code, 27);
   FlushOutput();
@@ -115,8 +113,7 @@ TEST(Output, FieldsThatFillTheBufferWriteItOutAtThatStatement) {
         SCOPED_TRACE(::testing::Message()
                      << "width " << width << ", gap " << gap << (fail ? ", failing" : ""));
         Start(OsKindBuffered);
-        Os.FailWriteAt = fail ? 1 : 0;
-        Os.FailWriteCode = 29;
+        Os.WriteScript = fake_os::FailAt(fail ? 1 : 0, 29);
         WriteText(std::u16string(OutputCapacity - gap, u'a'));
         const auto w = static_cast<std::size_t>(width);
         const std::size_t filling = (gap + w - 1) / w;  // the statement that reaches the end

@@ -63,14 +63,12 @@ prints_star() {
   cmp -s "$expected" "$work/actual.out" || fail "$what printed other bytes for size 5"
 }
 
-# The end-to-end tests against a program: end_to_end [wine] PROGRAM, where PROGRAM is the
-# command that starts it (its path, or a launcher and the path). With wine the terminal tests
-# stay out: a terminal's bytes under Wine are Wine's, not the program's.
-e2e=$root/build/native/tests/starmatrix_tests
+# The end-to-end tests against a program: end_to_end PROGRAM, where PROGRAM is the command that
+# starts it (its path, or a launcher and the path). Under Wine the tests that need what Wine
+# cannot give skip themselves, saying why.
+e2e=$root/build/native/tests/starmatrix_e2e_tests
 end_to_end() {
-  skip=""
-  [ "$1" != wine ] || { skip=':-EndToEnd.OnATerminal*'; shift; }
-  STARMATRIX_PROGRAM=$1 "$e2e" --gtest_filter="EndToEnd.*$skip" --gtest_brief=1 </dev/null
+  STARMATRIX_PROGRAM=$1 "$e2e" --gtest_brief=1 </dev/null
 }
 need_end_to_end() {
   [ -x "$e2e" ] || fail "$e2e is missing: build the native preset with BUILD_TESTING=ON first"

@@ -70,7 +70,7 @@ wine_run="sh $root/tools/wine-run.sh $wine $prefix"
 # shellcheck disable=SC2016 # expanded when the command runs
 on_exit 'sh "$root/tools/wine-prefix.sh" "$wine" stop "$prefix"'
 sh tools/wine-prefix.sh "$wine" start "$prefix"
-end_to_end wine "$wine_run $top/starmatrix.exe" ||
+end_to_end "$wine_run $top/starmatrix.exe" ||
   fail "end-to-end tests failed against the unpacked starmatrix.exe"
 
 # The installer, as a user meets it: msiexec installs it into Program Files and puts that folder
@@ -167,7 +167,7 @@ prints_star "cmd /c starmatrix" cmd_starmatrix
 [ "$(listed "$product_code" Publisher)" = "$(resource_value CompanyName)" ] ||
   fail "the list of installed programs does not show the publisher that starmatrix.exe names"
 # The program by its bare name, as the loader finds it through PATH.
-end_to_end wine "$wine_run starmatrix.exe" ||
+end_to_end "$wine_run starmatrix.exe" ||
   fail "end-to-end tests failed against the installed starmatrix.exe"
 run_msiexec /x "$msi" || fail "msiexec /x $msi failed with $?"
 gone_check

@@ -44,19 +44,25 @@ void ReadSize(std::int32_t& size, std::u16string_view prompt) {
   }
 }
 
-void RunProgram() {
+void RunProgram(ProgramRequest request) {
   try {
     ConsoleStartUp();
-    do {
-      ReadSize(GridSize, u"Zadej rozmer matice: ");
-    } while ((GridSize & 1) == 0);
-    FillStar(Grid, GridSize);
-    PrintGrid(Grid, GridSize, GridSize);
-    // The printout leaves before the wait, so its failure is still reported.
-    FlushOutput();
-    CheckIo();
-    DiscardLine();
-    CheckIo();
+    if (request != ProgramRequest::Dialogue) {
+      WriteRequestedText(request);
+      FlushOutput();
+      CheckIo();
+    } else {
+      do {
+        ReadSize(GridSize, u"Zadej rozmer matice: ");
+      } while ((GridSize & 1) == 0);
+      FillStar(Grid, GridSize);
+      PrintGrid(Grid, GridSize, GridSize);
+      // The printout leaves before the wait, so its failure is still reported.
+      FlushOutput();
+      CheckIo();
+      DiscardLine();
+      CheckIo();
+    }
   } catch (const EInOutError& error) {
     ReportFailure(error);
   }

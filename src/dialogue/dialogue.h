@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "dialogue/options.h"
 
 // The size chosen by the user; every reading attempt stores what it read.
 extern std::int32_t GridSize;
@@ -13,8 +14,8 @@ extern std::int32_t GridSize;
 // the failure report when the input ends, or a read fails, before a token.
 void ReadSize(std::int32_t& size, std::u16string_view prompt);
 
-// The whole run, from start-up to the exit status.
-[[noreturn]] void RunProgram();
+// The whole run, from start-up to the exit status: the dialogue, or the text of an option.
+[[noreturn]] void RunProgram(ProgramRequest request = ProgramRequest::Dialogue);
 
 // The message that the failure report gives for a failure; returns its length.
 std::size_t IoErrorMessage(IoCode failure, char16_t* out, std::size_t capacity);

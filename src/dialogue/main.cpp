@@ -1,6 +1,7 @@
-// The program's entry: it takes no arguments and hands everything to the run.
+// The program's entry: the first argument may ask for an option's text; everything else is the
+// run's.
 #include "dialogue/dialogue.h"
 
-int main() {
-  RunProgram();
+int main(int argc, char* argv[]) {
+  RunProgram(RequestFromArguments(argc, argv));
 }

@@ -1,0 +1,48 @@
+// The options' reading and their texts, which leave through the console like every other line.
+#include "dialogue/options.h"
+
+#include "console/console.h"
+
+ProgramRequest RequestFromArguments(int argc, const char* const* argv) {
+  if (argc < 2) {
+    return ProgramRequest::Dialogue;
+  }
+  const std::string_view first = argv[1];
+  if (first == "--version") {
+    return ProgramRequest::Version;
+  }
+  if (first == "--help" || IsPlatformHelpOption(first)) {
+    return ProgramRequest::Help;
+  }
+  return ProgramRequest::Dialogue;
+}
+
+namespace {
+
+// Each line is checked as it is written, so nothing is written after a failed write.
+void WriteCheckedLine(std::u16string_view line) {
+  WriteTextLine(line);
+  CheckIo();
+}
+
+}  // namespace
+
+void WriteRequestedText(ProgramRequest request) {
+  switch (request) {
+    case ProgramRequest::Version:
+      // The version is project()'s, given to the build as STARMATRIX_VERSION.
+      WriteCheckedLine(u"starmatrix " STARMATRIX_VERSION);
+      break;
+    case ProgramRequest::Help:
+      WriteCheckedLine(u"Usage: starmatrix [OPTION]");
+      WriteCheckedLine(
+          u"Asks for an odd size from 1 to 99, prints a star of asterisks in a square");
+      WriteCheckedLine(u"matrix of that size, and waits for Enter.");
+      WriteCheckedLine(HelpOptionLine());
+      WriteCheckedLine(u"  --version   print the version and exit");
+      WriteCheckedLine(u"See starmatrix(1): man starmatrix");
+      break;
+    case ProgramRequest::Dialogue:
+      break;
+  }
+}

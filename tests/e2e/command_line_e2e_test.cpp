@@ -1,0 +1,124 @@
+// The command that starts the program, and the arguments it takes: --version and --help (and /?
+// on Windows) as its first argument print their text; every other argument is ignored.
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "expected_output.h"
+#include "launch.h"
+#include "program.h"
+
+namespace e2e {
+namespace {
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) {
+    all += line;
+  }
+  return all;
+}
+
+class Options : public ::testing::TestWithParam<Connection> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Connection::Terminal) {
+      SKIP_UNLESS(Need::TerminalBytes);
+    }
+  }
+};
+
+TEST_P(Options, AFirstArgumentThatIsAnOptionPrintsItsTextAndEnds) {
+  const bool windows = ProgramUnderTest().Where == Host::Wine;
+  const std::string version = Joined(VersionLines());
+  const std::string help = Joined(HelpLines(windows));
+  const std::string dialogue = Prompt + Star(5);
+  const struct {
+    std::vector<std::string> Arguments;
+    std::string Out;
+  } cases[] = {
+      {{"--version"}, version},
+      {{"--help"}, help},
+      // A Windows program's help option; elsewhere an argument like any other.
+      {{"/?"}, windows ? help : dialogue},
+      {{"--version", "--help"}, version},
+      {{"--help", "x"}, help},
+      // Anything else, and any argument after the first, changes nothing.
+      {{"5", "--version"}, dialogue},
+      {{"-", "--help"}, dialogue},
+      {{"--Version"}, dialogue},
+      {{"--version="}, dialogue},
+      {{"-h"}, dialogue},
+      {{"-?"}, dialogue},
+      {{"--help", "/?"}, help},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& argument : c.Arguments) {
+      shown += " [" + argument + "]";
+    }
+    SCOPED_TRACE(shown);
+    Launch launch;
+    launch.Connect = GetParam();
+    launch.Arguments = c.Arguments;
+    const Finished r = RunWhole("5\n\n", launch);
+    EXPECT_EQ(r.Out, c.Out);
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Status, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, Options,
+                         ::testing::Values(Connection::Pipes, Connection::Files,
+                                           Connection::Terminal),
+                         [](const ::testing::TestParamInfo<Connection>& param) {
+                           switch (param.param) {
+                             case Connection::Pipes:
+                               return "Pipes";
+                             case Connection::Files:
+                               return "Files";
+                             case Connection::Terminal:
+                               break;
+                           }
+                           return "Terminal";
+                         });
+
+// The class, byte order and machine from the ELF header of `path`.
+std::string ElfMachine(const std::string& path) {
+  char header[20] = {};
+  std::ifstream(path, std::ios::binary).read(header, sizeof header);
+  return std::string(header, 6) + std::string(header + 18, 2);
+}
+
+// The process started is the command's first word (in a cross build the emulator, which runs
+// these tests too), and the program it runs is built for the machine of this test binary: the
+// runs of the other tests are of this build's program, emulated where this binary is.
+TEST(EndToEnd, StartsTheProgramBuiltForThisMachineThroughTheCommand) {
+  SKIP_UNLESS(Need::ElfForThisMachine);
+  const std::vector<std::string>& command = ProgramUnderTest().Command;
+  const std::string self = ElfMachine("/proc/self/exe");
+  ASSERT_EQ(self.substr(0, 4), "\177ELF");
+  EXPECT_EQ(ElfMachine(command.back()), self) << command.back() << " is built for another machine";
+
+  Launch launch;
+  launch.Connect = Connection::Terminal;
+  Running program(launch);
+  ASSERT_TRUE(program.ReadUntil(Prompt)) << program.OutSoFar();
+  char started[PATH_MAX] = {};
+  const std::string link = "/proc/" + std::to_string(program.Pid()) + "/exe";
+  ASSERT_GT(readlink(link.c_str(), started, sizeof started - 1), 0);
+  char* first = realpath(command.front().c_str(), nullptr);
+  ASSERT_NE(first, nullptr) << command.front();
+  EXPECT_STREQ(started, first);
+  std::free(first);
+  program.Type("1\n\n");
+  EXPECT_EQ(program.Wait().Status, 0);
+}
+
+}  // namespace
+}  // namespace e2e

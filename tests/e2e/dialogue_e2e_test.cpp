@@ -1,0 +1,167 @@
+// The dialogue as the built program runs it: exact input bytes in; exact output, standard error
+// and exit status out, on pipes, on files and on a terminal.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "expected_output.h"
+#include "launch.h"
+#include "program.h"
+
+namespace e2e {
+namespace {
+
+class Dialogue : public ::testing::TestWithParam<Connection> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Connection::Terminal) {
+      SKIP_UNLESS(Need::TerminalBytes);
+    }
+  }
+
+  static Finished RunOn(const std::string& input) {
+    Launch launch;
+    launch.Connect = GetParam();
+    return RunWhole(input, launch);
+  }
+};
+
+struct DialogueCase {
+  const char* Line;  // one typed line, without its line break
+  int Prompts;       // prompts shown until a size is taken, with "5" typed after a rejection
+  int Size;
+};
+
+// The token rules are tested in full in-process; here, the raw bytes as the program meets them.
+const DialogueCase DialogueCases[] = {
+    {"5", 1, 5},
+    {"  7  ", 1, 7},
+    {"3\r", 1, 3},  // CR LF line ends reach the reader as
+                    // they are
+    {"$B", 1, 11},
+    {"-$FFFFFFF9", 1, 7},
+    {"abc", 2, 5},
+    {"4", 2, 5},
+    {"99", 1, 99},
+    {"", 1, 5},
+    {"-2147483648", 2, 5},
+    {"\xef\xbc\x95", 2, 5},  // a full-width digit five is not
+                             // a digit
+};
+
+TEST_P(Dialogue, TakesTheFirstOddSizeFromOneTo99) {
+  for (const DialogueCase& c : DialogueCases) {
+    SCOPED_TRACE(::testing::Message() << "typed \"" << c.Line << "\"");
+    const Finished r = RunOn(std::string(c.Line) + "\n5\n\n");
+    EXPECT_EQ(r.Out, Prompts(c.Prompts) + Star(c.Size));
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Status, 0);
+  }
+}
+
+TEST_P(Dialogue, TakesSeveralAttemptsFromOneInput) {
+  const Finished r = RunOn("\n  \n4\nabc 5\n-3\r\n101\n\x01 9 7\n\r\nrest\n");
+  EXPECT_EQ(r.Out, Prompts(5) + Star(9));
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(r.Status, 0);
+}
+
+TEST_P(Dialogue, PrintsTheLargestStarWhole) {
+  const Finished r = RunOn("98\n99\n\n");
+  EXPECT_EQ(r.Out, Prompts(2) + Star(99));
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(r.Status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, Dialogue,
+                         ::testing::Values(Connection::Pipes, Connection::Files,
+                                           Connection::Terminal),
+                         [](const ::testing::TestParamInfo<Connection>& param) {
+                           switch (param.param) {
+                             case Connection::Pipes:
+                               return "Pipes";
+                             case Connection::Files:
+                               return "Files";
+                             case Connection::Terminal:
+                               break;
+                           }
+                           return "Terminal";
+                         });
+
+TEST(EndToEnd, EndsNormallyWhenTheInputEndsAfterTheSize) {
+  for (const Connection connection : {Connection::Pipes, Connection::Files}) {
+    Launch launch;
+    launch.Connect = connection;
+    const Finished r = RunWhole("5\n", launch);
+    EXPECT_EQ(r.Out, Prompt + Star(5));
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Status, 0);
+  }
+}
+
+TEST(EndToEnd, NonBlockingPipesLeftByTheParentAreWaitedOn) {
+  // The input comes late, and the output is read late through a pipe too small for it.
+  Launch launch;
+  launch.NonBlocking = true;
+  Running program(launch);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  program.Type("99\n\n");
+  program.EndInput();
+  const Finished r = program.Wait();
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Out, Prompt + Star(99));
+  EXPECT_EQ(r.Err, "");
+}
+
+TEST(EndToEnd, OnATerminalShowsEachPromptAndWaitsForEnterAtTheEnd) {
+  SKIP_UNLESS(Need::TerminalBytes);
+  Launch launch;
+  launch.Connect = Connection::Terminal;
+  Running program(launch);
+  ASSERT_TRUE(program.ReadUntil(Prompt)) << program.OutSoFar();
+  program.Type("4\n");
+  ASSERT_TRUE(program.ReadUntil(Prompts(2))) << program.OutSoFar();
+  program.Type("5\n");
+  ASSERT_TRUE(program.ReadUntil(Star(5))) << program.OutSoFar();
+  EXPECT_TRUE(program.RunsAfter(std::chrono::milliseconds(100))) << "ended before the final Enter";
+  program.Type("\n");
+  const Finished r = program.Wait();
+  EXPECT_EQ(r.Out, Prompts(2) + Star(5));
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(r.Status, 0);
+}
+
+TEST(EndToEnd, OnATerminalHandsOverEveryWriteStatementOnItsOwn) {
+  SKIP_UNLESS(Need::TerminalBytes);
+  const std::string trace = TempPath("trace");
+  Launch launch;
+  launch.Connect = Connection::Terminal;
+  launch.Before = {"strace", "-qq", "-e", "trace=write", "-e", "signal=none", "-o", trace};
+  const Finished r = RunWhole("3\n\n", launch);
+  EXPECT_EQ(r.Out, Prompt + Star(3));
+  EXPECT_EQ(r.Status, 0);
+
+  // The prompt, the heading line, then each cell and each row's line break: 2 + n(n + 1).
+  std::vector<std::string> writes;
+  std::ifstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("write(1, ")) {
+      writes.push_back(line.substr(9, line.find("\", ") - 8));
+    }
+  }
+  unlink(trace.c_str());
+  ASSERT_EQ(writes.size(), 2u + 3u * 4u);
+  EXPECT_EQ(writes[0], "\"Zadej rozmer matice: \"");
+  EXPECT_EQ(writes[1], "\"Tisk matice\\r\\n\"");
+  EXPECT_EQ(writes[2], "\"  *\"");
+  EXPECT_EQ(writes[5], "\"\\r\\n\"");
+}
+
+}  // namespace
+}  // namespace e2e
