@@ -1,5 +1,6 @@
 // The Windows seam over real handles: the kind of each handle, reads up to the end of a pipe,
-// failed reads and writes, and the capacity of the conversion and the module name.
+// failed reads and writes and the codes they give, and the capacity of the conversion and the
+// module name.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -92,15 +93,45 @@ TEST(Win32Seam, ReadsEveryByteAsWrittenThenTheEndWhenTheWriterHasGone) {
   EXPECT_EQ(count, 0u);
 }
 
-TEST(Win32Seam, AFailedReadGivesTheSystemsCodeWithWhatItMeans) {
+TEST(Win32Seam, AFailedCallGivesTheSystemsCodeWithWhatItMeans) {
   Pipe pipe;
-  char buffer[8];
-  std::size_t count = 99;
-  // The writing end of a pipe cannot be read.
-  const IoCode failure = OsRead(Os(pipe.Write), buffer, sizeof buffer, &count);
-  EXPECT_EQ(failure.Code, ERROR_ACCESS_DENIED);
-  EXPECT_EQ(failure.Message, IoMessage::FileAccessDenied);
-  EXPECT_EQ(count, 0u);
+  const std::wstring path = TempFilePath();
+  const HANDLE writeOnly = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  HANDLE closed = nullptr;
+  EXPECT_TRUE(DuplicateHandle(GetCurrentProcess(), pipe.Read, GetCurrentProcess(), &closed, 0,
+                              FALSE, DUPLICATE_SAME_ACCESS));
+  CloseHandle(closed);
+
+  // Code 5 is the one of these that Windows gives a message of its own; 6, its neighbour, has
+  // none.
+  const struct {
+    const char* Name;
+    bool Read;
+    HANDLE Handle;
+    int Code;
+    IoMessage Message;
+  } cases[] = {
+      {"read of a pipe's writing end", true, pipe.Write, ERROR_ACCESS_DENIED,
+       IoMessage::FileAccessDenied},
+      {"write to a pipe's reading end", false, pipe.Read, ERROR_ACCESS_DENIED,
+       IoMessage::FileAccessDenied},
+      {"read of a file opened for writing", true, writeOnly, ERROR_ACCESS_DENIED,
+       IoMessage::FileAccessDenied},
+      {"read of a closed handle", true, closed, ERROR_INVALID_HANDLE, IoMessage::Numbered},
+      {"write to a closed handle", false, closed, ERROR_INVALID_HANDLE, IoMessage::Numbered},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    char buffer[8] = "x";
+    std::size_t count = 99;
+    const IoCode failure = c.Read ? OsRead(Os(c.Handle), buffer, sizeof buffer, &count)
+                                  : OsWrite(Os(c.Handle), buffer, 1, &count);
+    EXPECT_EQ(failure.Code, c.Code);
+    EXPECT_EQ(failure.Message, c.Message);
+    EXPECT_EQ(count, 0u);
+  }
+  CloseHandle(writeOnly);
 }
 
 TEST(Win32Seam, WritesBytesAsTheyAreAndFailsWithoutAReader) {

@@ -47,20 +47,18 @@ int LongestFitting(int length, std::size_t capacity, Required required) {
   return fits;
 }
 
+// Each message's code on this system, from the table of messages.
+constexpr std::int32_t SystemCodes[] = {
+#define STARMATRIX_IO_MESSAGE_WINDOWS(message, text, own, posix, windows) windows,
+    STARMATRIX_IO_MESSAGES(STARMATRIX_IO_MESSAGE_WINDOWS)
+#undef STARMATRIX_IO_MESSAGE_WINDOWS
+};
+static_assert(EachCodeOnce(SystemCodes), "a code with two messages");
+
 // The system's code for a failed call, with the message it means here. Codes that happen to equal
 // the program's own (100, 101, 106) are the system's all the same, and keep their number.
 IoCode Failure(DWORD error) {
-  const auto code = static_cast<std::int32_t>(error);
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-      return {code, IoMessage::FileNotFound};
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return {code, IoMessage::TooManyOpenFiles};
-    case ERROR_ACCESS_DENIED:
-      return {code, IoMessage::FileAccessDenied};
-    default:
-      return {code, IoMessage::Numbered};
-  }
+  return SystemFailure(SystemCodes, static_cast<std::int32_t>(error));
 }
 
 }  // namespace
