@@ -61,11 +61,13 @@ IoCode OsRead(OsHandle handle, char* buffer, std::size_t capacity, std::size_t* 
 IoCode OsWrite(OsHandle handle, const char* bytes, std::size_t length, std::size_t* count);
 
 // Converts text to bytes in a code page; returns the number of bytes written, at most
-// `capacity`. A character is written whole or not at all.
+// `capacity`. A character is written whole or not at all; one that the code page lacks, or that
+// the system fails to convert, becomes a stand-in, and the text goes on.
 std::size_t OsWideToBytes(OsCodePage page, const char16_t* text, std::size_t length, char* out,
                           std::size_t capacity);
 
-// The executable's file name without its directory; returns its length in units.
+// The executable's file name without its directory; returns its length in units. When the system
+// cannot tell it, the name the program was started by stands in.
 std::size_t OsModuleFileName(char16_t* out, std::size_t capacity);
 
 // The offset of a code address inside the executable's image.
