@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "console/io_messages.h"
 
@@ -13,9 +14,13 @@ enum class IoMessage : std::uint8_t {
 #undef STARMATRIX_IO_MESSAGE_NAME
 };
 
-#define STARMATRIX_IO_MESSAGE_ONE(message, text, own, posix, windows) +1
-inline constexpr std::size_t IoMessageCount = 0 STARMATRIX_IO_MESSAGES(STARMATRIX_IO_MESSAGE_ONE);
-#undef STARMATRIX_IO_MESSAGE_ONE
+// Every message, in the table's order.
+inline constexpr IoMessage IoMessages[] = {
+#define STARMATRIX_IO_MESSAGE_ENUMERATOR(message, text, own, posix, windows) IoMessage::message,
+    STARMATRIX_IO_MESSAGES(STARMATRIX_IO_MESSAGE_ENUMERATOR)
+#undef STARMATRIX_IO_MESSAGE_ENUMERATOR
+};
+inline constexpr std::size_t IoMessageCount = std::size(IoMessages);
 
 // A failure's code, and the message it is reported with. A system's code gets a message of its
 // own only where the table of messages says that the code means it on that system, so a report
