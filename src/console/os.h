@@ -29,7 +29,7 @@ enum OsCodePage { OsAnsiCodePage, OsOemCodePage };
 constexpr IoCode SystemFailure(const std::int32_t (&codes)[IoMessageCount], std::int32_t code) {
   for (std::size_t i = 0; i < IoMessageCount; ++i) {
     if (code != 0 && codes[i] == code) {
-      return {code, static_cast<IoMessage>(i)};
+      return {code, IoMessages[i]};
     }
   }
   return {code, IoMessage::Numbered};
