@@ -84,21 +84,39 @@ TEST(PosixSeam, ReadsEveryByteAsWrittenThenTheEndWhenTheWriterHasGone) {
 TEST(PosixSeam, AFailedCallGivesTheSystemsCodeWithWhatItMeans) {
   OsStartUp();  // a write without a reader fails, rather than ending the process by a signal
   Pipe pipe;
-  const int directory = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  char buffer[8];
-  std::size_t count = 99;
-  IoCode failure = OsRead(directory, buffer, sizeof buffer, &count);
-  EXPECT_EQ(failure.Code, EISDIR);
-  EXPECT_EQ(failure.Message, IoMessage::Numbered);
-  EXPECT_EQ(count, 0u);
-  close(directory);
-
   Pipe::Close(pipe.Read);
-  count = 99;
-  failure = OsWrite(pipe.Write, "x", 1, &count);
-  EXPECT_EQ(failure.Code, EPIPE);
-  EXPECT_EQ(failure.Message, IoMessage::Numbered);
-  EXPECT_EQ(count, 0u);
+  const int directory = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  EXPECT_GE(full, 0) << "no /dev/full";
+  int closed = dup(pipe.Write);
+  Pipe::Close(closed);
+
+  // None of these codes has a message of its own on POSIX. ENOSPC is not the program's own "Disk
+  // full" (101), which no system code carries.
+  const struct {
+    const char* Name;
+    bool Read;
+    int Fd;
+    int Code;
+  } cases[] = {
+      {"read of a directory", true, directory, EISDIR},
+      {"write without a reader", false, pipe.Write, EPIPE},
+      {"write to a full device", false, full, ENOSPC},
+      {"read of a closed descriptor", true, closed, EBADF},
+      {"write to a closed descriptor", false, closed, EBADF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    char buffer[8] = "x";
+    std::size_t count = 99;
+    const IoCode failure =
+        c.Read ? OsRead(c.Fd, buffer, sizeof buffer, &count) : OsWrite(c.Fd, buffer, 1, &count);
+    EXPECT_EQ(failure.Code, c.Code);
+    EXPECT_EQ(failure.Message, IoMessage::Numbered);
+    EXPECT_EQ(count, 0u);
+  }
+  close(full);
+  close(directory);
 }
 
 // A descriptor that the parent left non-blocking is waited on, never spun on, and keeps its flags.

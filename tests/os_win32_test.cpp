@@ -1,10 +1,12 @@
 // The Windows seam over real handles: the kind of each handle, reads up to the end of a pipe,
-// failed reads and writes, and the capacity of the conversion and the module name.
+// failed reads and writes and the codes they give, the conversion to a code page, its capacity
+// and the characters it lacks, and the module name.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "console/os.h"
 
@@ -92,15 +94,45 @@ TEST(Win32Seam, ReadsEveryByteAsWrittenThenTheEndWhenTheWriterHasGone) {
   EXPECT_EQ(count, 0u);
 }
 
-TEST(Win32Seam, AFailedReadGivesTheSystemsCodeWithWhatItMeans) {
+TEST(Win32Seam, AFailedCallGivesTheSystemsCodeWithWhatItMeans) {
   Pipe pipe;
-  char buffer[8];
-  std::size_t count = 99;
-  // The writing end of a pipe cannot be read.
-  const IoCode failure = OsRead(Os(pipe.Write), buffer, sizeof buffer, &count);
-  EXPECT_EQ(failure.Code, ERROR_ACCESS_DENIED);
-  EXPECT_EQ(failure.Message, IoMessage::FileAccessDenied);
-  EXPECT_EQ(count, 0u);
+  const std::wstring path = TempFilePath();
+  const HANDLE writeOnly = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  HANDLE closed = nullptr;
+  EXPECT_TRUE(DuplicateHandle(GetCurrentProcess(), pipe.Read, GetCurrentProcess(), &closed, 0,
+                              FALSE, DUPLICATE_SAME_ACCESS));
+  CloseHandle(closed);
+
+  // Code 5 is the one of these that Windows gives a message of its own; 6, its neighbour, has
+  // none.
+  const struct {
+    const char* Name;
+    bool Read;
+    HANDLE Handle;
+    int Code;
+    IoMessage Message;
+  } cases[] = {
+      {"read of a pipe's writing end", true, pipe.Write, ERROR_ACCESS_DENIED,
+       IoMessage::FileAccessDenied},
+      {"write to a pipe's reading end", false, pipe.Read, ERROR_ACCESS_DENIED,
+       IoMessage::FileAccessDenied},
+      {"read of a file opened for writing", true, writeOnly, ERROR_ACCESS_DENIED,
+       IoMessage::FileAccessDenied},
+      {"read of a closed handle", true, closed, ERROR_INVALID_HANDLE, IoMessage::Numbered},
+      {"write to a closed handle", false, closed, ERROR_INVALID_HANDLE, IoMessage::Numbered},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    char buffer[8] = "x";
+    std::size_t count = 99;
+    const IoCode failure = c.Read ? OsRead(Os(c.Handle), buffer, sizeof buffer, &count)
+                                  : OsWrite(Os(c.Handle), buffer, 1, &count);
+    EXPECT_EQ(failure.Code, c.Code);
+    EXPECT_EQ(failure.Message, c.Message);
+    EXPECT_EQ(count, 0u);
+  }
+  CloseHandle(writeOnly);
 }
 
 TEST(Win32Seam, WritesBytesAsTheyAreAndFailsWithoutAReader) {
@@ -153,6 +185,47 @@ TEST(Win32Seam, ConversionStopsAtTheCapacity) {
   }
 }
 
+// A character that the code page has no byte for becomes '?', and the text around it is kept:
+// the failure report of a program under such a name still says all it has to say.
+TEST(Win32Seam, ACharacterTheCodePageLacksBecomesAQuestionMark) {
+  const std::u16string text = u"Exception EInOutError in module \u4e00\u4e8c.exe at 0000ABCD.";
+  const std::string bytes = "Exception EInOutError in module ??.exe at 0000ABCD.";
+  bool tested = false;
+  for (const auto& [page, codePage] :
+       {std::pair{OsAnsiCodePage, GetACP()}, std::pair{OsOemCodePage, GetOEMCP()}}) {
+    SCOPED_TRACE(::testing::Message() << "code page " << codePage);
+    CPINFO info{};
+    ASSERT_TRUE(GetCPInfo(codePage, &info));
+    if (info.MaxCharSize != 1) {
+      // A code page of several bytes a character may well have these two.
+      continue;
+    }
+    tested = true;
+    const struct {
+      std::size_t Capacity;
+      std::string Expected;
+    } cases[] = {
+        {64, bytes},
+        {bytes.size(), bytes},
+        {33, bytes.substr(0, 33)},  // up to the first '?'
+        {32, bytes.substr(0, 32)},  // not even that
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "into " << c.Capacity);
+      std::string out(c.Capacity + 1, '#');
+      const std::size_t n = OsWideToBytes(page, text.data(), text.size(), out.data(), c.Capacity);
+      EXPECT_EQ(out[c.Capacity], '#');
+      out.resize(n);
+      EXPECT_EQ(out, c.Expected);
+    }
+  }
+  if (!tested) {
+    GTEST_SKIP() << "neither code page has a byte a character";
+  }
+}
+
+// The name is the module's own, cut at the capacity; a name cut short is still that name, never
+// one taken from elsewhere.
 TEST(Win32Seam, ModuleFileNameIsTheExecutablesNameWithoutItsDirectory) {
   char16_t name[260];
   const std::u16string full(name, OsModuleFileName(name, std::size(name)));
@@ -160,6 +233,9 @@ TEST(Win32Seam, ModuleFileNameIsTheExecutablesNameWithoutItsDirectory) {
   char16_t cut[5] = {u'#', u'#', u'#', u'#', u'#'};
   ASSERT_EQ(OsModuleFileName(cut, 4), 4u);
   EXPECT_EQ(std::u16string(cut, 5), u"star#");
+  char16_t none[1] = {u'#'};
+  EXPECT_EQ(OsModuleFileName(none, 0), 0u);
+  EXPECT_EQ(none[0], u'#');
 }
 
 TEST(Win32Seam, CodeOffsetIsCountedFromWhereTheImageWasLoaded) {

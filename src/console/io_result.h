@@ -1,31 +1,49 @@
 // The I/O result that every console step reports into, and the error that a failed check raises.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+
+#include "console/io_messages.h"
 
 // What the failure report says of a failure: a message of its own, or "I/O error" and the code.
 enum class IoMessage : std::uint8_t {
-  Numbered,
-  FileNotFound,
-  TooManyOpenFiles,
-  FileAccessDenied,
-  ReadBeyondEndOfFile,
-  DiskFull,
-  InvalidNumericInput,
+#define STARMATRIX_IO_MESSAGE_NAME(message, text, own, posix, windows) message,
+  STARMATRIX_IO_MESSAGES(STARMATRIX_IO_MESSAGE_NAME)
+#undef STARMATRIX_IO_MESSAGE_NAME
 };
 
+// Every message, in the table's order.
+inline constexpr IoMessage IoMessages[] = {
+#define STARMATRIX_IO_MESSAGE_ENUMERATOR(message, text, own, posix, windows) IoMessage::message,
+    STARMATRIX_IO_MESSAGES(STARMATRIX_IO_MESSAGE_ENUMERATOR)
+#undef STARMATRIX_IO_MESSAGE_ENUMERATOR
+};
+inline constexpr std::size_t IoMessageCount = std::size(IoMessages);
+
 // A failure's code, and the message it is reported with. A system's code gets a message of its
-// own only where the system's seam says that the code means it, so a report never names a
-// different failure than the one that happened.
+// own only where the table of messages says that the code means it on that system, so a report
+// never names a different failure than the one that happened.
 struct IoCode {
   std::int32_t Code = 0;
   IoMessage Message = IoMessage::Numbered;
 };
 
-// The program's own codes.
-inline constexpr IoCode ReadBeyondEndOfFile{100, IoMessage::ReadBeyondEndOfFile};
-inline constexpr IoCode FileNotOpen{105, IoMessage::Numbered};
-inline constexpr IoCode InvalidNumericInput{106, IoMessage::InvalidNumericInput};
+// The program's own code that carries `message`, as the table of messages gives it.
+constexpr IoCode OwnCode(IoMessage message) {
+  constexpr std::int32_t Codes[] = {
+#define STARMATRIX_IO_MESSAGE_OWN(message, text, own, posix, windows) own,
+      STARMATRIX_IO_MESSAGES(STARMATRIX_IO_MESSAGE_OWN)
+#undef STARMATRIX_IO_MESSAGE_OWN
+  };
+  return {Codes[static_cast<std::size_t>(message)], message};
+}
+
+// The program's own codes that it raises.
+inline constexpr IoCode ReadBeyondEndOfFile = OwnCode(IoMessage::ReadBeyondEndOfFile);
+inline constexpr IoCode FileNotOpen = OwnCode(IoMessage::Numbered);
+inline constexpr IoCode InvalidNumericInput = OwnCode(IoMessage::InvalidNumericInput);
 
 // Code 0 while nothing has failed, otherwise the last failing step's. The program runs on one
 // thread, so this one variable is that thread's result.

@@ -21,8 +21,31 @@ enum OsFileKind { OsKindUnusable, OsKindConsole, OsKindBuffered };
 enum OsCodePage { OsAnsiCodePage, OsOemCodePage };
 
 // Every operation that can fail returns code 0, or the system's own error code, taken right after
-// the failing call, with the message that the code means on this system (the three system
-// messages only where the code means them; "I/O error" and the code otherwise).
+// the failing call, with the message that the code means on this system (a message of its
+// own only where the table of messages gives the code one; "I/O error" and the code otherwise).
+
+// The failure of the system's `code`, with the message that `codes` gives it: the system's column
+// of the table of messages, each message's code in the table's order, 0 where it has none.
+constexpr IoCode SystemFailure(const std::int32_t (&codes)[IoMessageCount], std::int32_t code) {
+  for (std::size_t i = 0; i < IoMessageCount; ++i) {
+    if (code != 0 && codes[i] == code) {
+      return {code, IoMessages[i]};
+    }
+  }
+  return {code, IoMessage::Numbered};
+}
+
+// Whether each code in a system's column of the table stands for one message only.
+constexpr bool EachCodeOnce(const std::int32_t (&codes)[IoMessageCount]) {
+  for (std::size_t i = 0; i < IoMessageCount; ++i) {
+    for (std::size_t k = i + 1; k < IoMessageCount; ++k) {
+      if (codes[i] != 0 && codes[i] == codes[k]) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
 
 // Once, before anything is read or written.
 void OsStartUp();
@@ -38,11 +61,13 @@ IoCode OsRead(OsHandle handle, char* buffer, std::size_t capacity, std::size_t* 
 IoCode OsWrite(OsHandle handle, const char* bytes, std::size_t length, std::size_t* count);
 
 // Converts text to bytes in a code page; returns the number of bytes written, at most
-// `capacity`. A character is written whole or not at all.
+// `capacity`. A character is written whole or not at all; one that the code page lacks, or that
+// the system fails to convert, becomes a stand-in, and the text goes on.
 std::size_t OsWideToBytes(OsCodePage page, const char16_t* text, std::size_t length, char* out,
                           std::size_t capacity);
 
-// The executable's file name without its directory; returns its length in units.
+// The executable's file name without its directory; returns its length in units. When the system
+// cannot tell it, the name the program was started by stands in.
 std::size_t OsModuleFileName(char16_t* out, std::size_t capacity);
 
 // The offset of a code address inside the executable's image.

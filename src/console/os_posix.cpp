@@ -23,18 +23,17 @@ int Descriptor(OsHandle handle) {
   return static_cast<int>(handle);
 }
 
+// Each message's code on this system, from the table of messages.
+constexpr std::int32_t SystemCodes[] = {
+#define STARMATRIX_IO_MESSAGE_POSIX(message, text, own, posix, windows) posix,
+    STARMATRIX_IO_MESSAGES(STARMATRIX_IO_MESSAGE_POSIX)
+#undef STARMATRIX_IO_MESSAGE_POSIX
+};
+static_assert(EachCodeOnce(SystemCodes), "a code with two messages");
+
 // The system's code for a failed call, with the message it means here.
 IoCode Failure(int code) {
-  switch (code) {
-    case ENOENT:
-      return {code, IoMessage::FileNotFound};
-    case EMFILE:
-      return {code, IoMessage::TooManyOpenFiles};
-    case EACCES:
-      return {code, IoMessage::FileAccessDenied};
-    default:
-      return {code, IoMessage::Numbered};
-  }
+  return SystemFailure(SystemCodes, code);
 }
 
 // Waits until a descriptor that the parent may have made non-blocking is ready for `events`.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <iterator>
+#include <string_view>
 
 #include "console/os.h"
 
@@ -47,20 +48,70 @@ int LongestFitting(int length, std::size_t capacity, Required required) {
   return fits;
 }
 
+// Each message's code on this system, from the table of messages.
+constexpr std::int32_t SystemCodes[] = {
+#define STARMATRIX_IO_MESSAGE_WINDOWS(message, text, own, posix, windows) windows,
+    STARMATRIX_IO_MESSAGES(STARMATRIX_IO_MESSAGE_WINDOWS)
+#undef STARMATRIX_IO_MESSAGE_WINDOWS
+};
+static_assert(EachCodeOnce(SystemCodes), "a code with two messages");
+
 // The system's code for a failed call, with the message it means here. Codes that happen to equal
 // the program's own (100, 101, 106) are the system's all the same, and keep their number.
 IoCode Failure(DWORD error) {
-  const auto code = static_cast<std::int32_t>(error);
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-      return {code, IoMessage::FileNotFound};
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return {code, IoMessage::TooManyOpenFiles};
-    case ERROR_ACCESS_DENIED:
-      return {code, IoMessage::FileAccessDenied};
-    default:
-      return {code, IoMessage::Numbered};
+  return SystemFailure(SystemCodes, static_cast<std::int32_t>(error));
+}
+
+// Converts a character at a time, for when the whole text cannot be converted at once: a
+// character that the system cannot convert either becomes '?', unless it is ASCII, which every
+// code page writes as it is. So the report's own text, all ASCII, is never lost.
+std::size_t ConvertEach(UINT codePage, LPCWSTR wide, std::size_t length, char* out,
+                        std::size_t capacity) {
+  std::size_t n = 0;
+  std::size_t i = 0;
+  while (i < length) {
+    const int units =
+        i + 1 < length && IS_HIGH_SURROGATE(wide[i]) && IS_LOW_SURROGATE(wide[i + 1]) ? 2 : 1;
+    // Four bytes are the most that any code page gives a character.
+    char bytes[8];
+    int size =
+        WideCharToMultiByte(codePage, 0, wide + i, units, bytes, sizeof bytes, nullptr, nullptr);
+    if (size <= 0) {
+      bytes[0] = wide[i] < 0x80 ? static_cast<char>(wide[i]) : '?';
+      size = 1;
+    }
+    const auto sizeInBytes = static_cast<std::size_t>(size);
+    if (capacity - n < sizeInBytes) {
+      break;
+    }
+    std::copy_n(bytes, sizeInBytes, out + n);
+    n += sizeInBytes;
+    i += static_cast<std::size_t>(units);
   }
+  return n;
+}
+
+// What follows the last of `separators` in `path`.
+std::wstring_view WithoutFolder(std::wstring_view path, std::wstring_view separators) {
+  path.remove_prefix(path.find_last_of(separators) + 1);
+  return path;
+}
+
+// The executable's name as the program was started: the first word of the command line, which
+// ends at the next quote when it starts with one, and otherwise at the first blank or tab.
+std::wstring_view StartedName() {
+  const LPCWSTR commandLine = GetCommandLineW();
+  std::wstring_view word = commandLine != nullptr ? commandLine : L"";
+  constexpr std::wstring_view Blanks = L" \t";
+  word.remove_prefix(std::min(word.find_first_not_of(Blanks), word.size()));
+  if (word.starts_with(L'"')) {
+    word.remove_prefix(1);
+    word = word.substr(0, word.find(L'"'));
+  } else {
+    word = word.substr(0, word.find_first_of(Blanks));
+  }
+  // A drive's colon ends a folder too: "C:star.exe" is star.exe in drive C's current folder.
+  return WithoutFolder(word, L"\\/:");
 }
 
 }  // namespace
@@ -151,6 +202,9 @@ std::size_t OsWideToBytes(OsCodePage page, const char16_t* text, std::size_t len
   }
   const int written =
       WideCharToMultiByte(codePage, 0, wide, units, out, IntLength(capacity), nullptr, nullptr);
+  if (written <= 0) {
+    return ConvertEach(codePage, wide, length, out, capacity);
+  }
   return static_cast<std::size_t>(written);
 }
 
@@ -158,15 +212,12 @@ std::size_t OsModuleFileName(char16_t* out, std::size_t capacity) {
   // The longest path the system hands out, so the name is never cut.
   static wchar_t path[32768];
   const DWORD length = GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
-  if (length == 0 || length >= std::size(path)) {
-    return 0;
-  }
-  DWORD start = length;
-  while (start > 0 && path[start - 1] != L'\\' && path[start - 1] != L'/') {
-    --start;
-  }
-  const std::size_t n = std::min<std::size_t>(length - start, capacity);
-  std::copy_n(path + start, n, out);
+  // Without the module's path, or with only part of it, the name it was started by stands in.
+  const std::wstring_view name = length == 0 || length >= std::size(path)
+                                     ? StartedName()
+                                     : WithoutFolder({path, length}, L"\\/");
+  const std::size_t n = std::min(name.size(), capacity);
+  std::copy_n(name.begin(), n, out);
   return n;
 }
 

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "console/io_messages.h"
 #include "dialogue/dialogue.h"
 
 namespace {
@@ -17,24 +18,15 @@ void Append(char16_t* out, std::size_t capacity, std::size_t& length,
   length += take;
 }
 
+// The message's own text, from the table of messages; empty for a numbered one.
 std::string_view OwnMessage(IoMessage message) {
-  switch (message) {
-    case IoMessage::FileNotFound:
-      return "File not found";
-    case IoMessage::TooManyOpenFiles:
-      return "Too many open files";
-    case IoMessage::FileAccessDenied:
-      return "File access denied";
-    case IoMessage::ReadBeyondEndOfFile:
-      return "Read beyond end of file";
-    case IoMessage::DiskFull:
-      return "Disk full";
-    case IoMessage::InvalidNumericInput:
-      return "Invalid numeric input";
-    case IoMessage::Numbered:
-      break;
-  }
-  return {};
+  static constexpr std::string_view Texts[] = {
+#define STARMATRIX_IO_MESSAGE_TEXT(message, text, own, posix, windows) text,
+      STARMATRIX_IO_MESSAGES(STARMATRIX_IO_MESSAGE_TEXT)
+#undef STARMATRIX_IO_MESSAGE_TEXT
+  };
+  const auto index = static_cast<std::size_t>(message);
+  return index < std::size(Texts) ? Texts[index] : std::string_view();
 }
 
 // The position as exactly eight upper-case hexadecimal digits.
