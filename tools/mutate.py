@@ -396,7 +396,12 @@ def main():
     if arguments.changed is not None:
         if arguments.files:
             sys.exit("mutate: --changed takes no files")
-        lines_of = changed_lines(arguments.changed)
+        try:
+            lines_of = changed_lines(arguments.changed)
+        except subprocess.CalledProcessError as error:
+            print(f"mutate: git cannot compare with {arguments.changed}: {error.stderr.strip()}",
+                  file=sys.stderr)
+            return 2
     else:
         names = [os.path.relpath(os.path.abspath(f), ROOT) for f in arguments.files]
         for name in names:
