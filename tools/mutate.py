@@ -120,8 +120,10 @@ ASSIGNMENT = re.compile(r"^(.*?) (=|\+=|-=|\*=|/=|%=|&=|\|=|\^=|<<=|>>=) .*;$")
 STEP = re.compile(r"^((\+\+|--)[\w.\[\]*]+|[\w.\[\]*]+(\+\+|--));$")
 # Two or more words before the = make a declaration, whose removal would not compile.
 DECLARED = re.compile(r"^[\w:<>,*&]+(\s+[\w:<>,*&]+)+$")
-DECLARATION_WORDS = {"return", "const", "constexpr", "static", "auto", "using", "typedef",
-                     "delete", "throw", "goto", "case", "default", "namespace", "extern"}
+# A line that starts with one of these is no call or assignment statement to remove.
+NOT_REMOVED = {"return", "const", "constexpr", "static", "auto", "using", "typedef", "delete",
+               "throw", "goto", "case", "default", "namespace", "extern", "if", "else", "while",
+               "for", "do", "switch"}
 
 
 def closing_paren(text, start):
@@ -191,7 +193,7 @@ def mutants_of_line(line, previous=None):
         add("removed " + match.group(2), match.start(2), match.end(2) + 1, ";")
 
     first_word = re.match(r"\s*([\w:]+)", masked)
-    keyword = first_word and first_word.group(1) in DECLARATION_WORDS
+    keyword = first_word and first_word.group(1) in NOT_REMOVED
     whole = previous is None or previous.endswith((";", "{", "}", ":"))
     if whole and not keyword and "{" not in code and "}" not in code:
         assignment = ASSIGNMENT.match(code)
