@@ -370,7 +370,7 @@ def parse_arguments():
                         help="the shell command that runs the tests, from the project's root; "
                              "{timeout} stands for each test's limit (default: %(default)s)")
     parser.add_argument("--test-timeout", type=int, default=None, metavar="S",
-                        help="the limit for one test and, five times over, for the whole test "
+                        help="the limit for one test and, twice over, for the whole test "
                              "command (default: three times the unmutated run's, at least 30 s)")
     parser.add_argument("--build-timeout", type=int, default=600, metavar="S",
                         help="the limit for one incremental build (default: %(default)s)")
@@ -464,7 +464,7 @@ def mutate(arguments, plan, equivalents):
     baseline = time.monotonic() - started
     if arguments.test_timeout is None:
         timeout = max(30, int(3 * baseline) + 1)
-    limit = 5 * timeout
+    limit = 2 * timeout
     print(f"mutate: {len(plan)} mutants; the unmutated tests took {baseline:.0f} s, "
           f"so each test may take {timeout} s and the whole command {limit} s", flush=True)
 
