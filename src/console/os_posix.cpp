@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef STARMATRIX_COVERAGE
+#include <sys/resource.h>
+#endif
 
 #include <string_view>
 
@@ -249,6 +252,19 @@ std::uintptr_t OsCodeOffset(const void* address) {
          reinterpret_cast<std::uintptr_t>(&__executable_start);
 }
 
+#ifdef STARMATRIX_COVERAGE
+// The coverage build's counters, which _exit would leave unwritten.
+extern "C" void __gcov_dump();  // NOLINT(bugprone-reserved-identifier): gcov's runtime
+#endif
+
 void OsExitProcess(int status) {
+#ifdef STARMATRIX_COVERAGE
+  // Under a file-size limit the counters' files would be cut short, and spoiled for every run
+  // after; such a run's counts are left out instead.
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY) {
+    __gcov_dump();
+  }
+#endif
   _exit(status);
 }

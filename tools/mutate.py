@@ -1,0 +1,544 @@
+#!/usr/bin/env python3
+"""Mutation testing of src/: how many small faults put into the program the tests catch.
+
+    tools/mutate.py [options] [FILE...]      every line of the files named, or of all of src/
+    tools/mutate.py [options] --changed [REV]
+
+Each mutant changes one line of one source file, in place: a relational operator swapped for its
+neighbour (< <=, > >=, == !=), && for || and back, a condition negated (if and while), an integer
+constant one more and one less, a binary + for - and back (+= and -= too), a returned value
+changed (true and false swapped, any other value replaced by {}), a call or assignment statement
+removed, a break or continue removed. The tool builds the native program and tests incrementally
+in build/mutate (configured once) and runs the test command on each mutant that compiles, with a
+time limit. A mutant is caught when the tests fail, caught by the time limit when they run past
+it (a mutant that hangs), did not compile when the build fails, and survived otherwise. Every
+survivor is printed with its file, line, the original and the mutated line, then a table by file.
+
+The file always gets its own content back, after each mutant and on every way out: an error, or
+SIGINT, SIGTERM or SIGHUP, which also end the build or test run under way. A copy of the
+file being mutated waits in build/mutate/mutating while it is changed; a run killed outright
+(SIGKILL) leaves it there, and the next run puts it back before anything else. Only one run at a
+time works in build/mutate; another, even one that only lists, stops at once.
+
+Survivors that no test can catch, as the program behaves the same, are listed once, each with its
+reason, in tools/mutants-equivalent, found by the file and the texts of the original and the
+mutated line (not by line numbers). Exits 1 when a survivor is not listed there, printing each,
+and 2 for a usage error or when the tests fail before anything is changed.
+
+--changed mutates only the lines of src/ that differ between REV (default HEAD~1, so the newest
+commit) and the working tree, uncommitted changes included, plus every line of a new, untracked
+file in src/.
+"""
+
+import argparse
+import fcntl
+import os
+import re
+import shlex
+import signal
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build", "mutate")
+BACKUP = os.path.join(BUILD, "mutating")
+EQUIVALENTS = os.path.join(ROOT, "tools", "mutants-equivalent")
+# The Windows seam is not part of the native build; a mutant of it could not fail anything.
+NOT_NATIVE = {"src/console/os_win32.cpp"}
+SOURCE_SUFFIXES = (".cpp", ".h")
+BUILD_COMMAND = "nice cmake --build build/mutate -j2"
+DEFAULT_TEST = ("ctest --test-dir build/mutate -j2 --timeout {timeout} --stop-on-failure "
+                "--label-exclude wine --output-on-failure")
+
+
+class Interrupted(Exception):
+    """A signal that ends the run; the file under mutation is restored on the way out."""
+
+
+def on_signal(number, _frame):
+    raise Interrupted(signal.Signals(number).name)
+
+
+# ----------------------------------------------------------------------------------------------
+# The mutation operators, over one line at a time.
+
+def mask_literals(line):
+    """The line with the insides of string and character literals, and a // comment, blanked, so
+    that no operator is found in them; the positions stay those of the line."""
+    out = []
+    i = 0
+    quote = None
+    while i < len(line):
+        c = line[i]
+        if quote:
+            if c == "\\":
+                out.append("  ")
+                i += 2
+                continue
+            if c == quote:
+                quote = None
+                out.append(c)
+            else:
+                out.append(" ")
+        elif c in "\"'":
+            # A digit separator (1'000) is no literal; the sources have none, a prefix (u'x') is.
+            quote = c
+            out.append(c)
+        elif line.startswith("//", i):
+            out.append(" " * (len(line) - i))
+            break
+        else:
+            out.append(c)
+        i += 1
+    return "".join(out)[: len(line)]
+
+
+# Binary operators are written with a blank on either side (clang-format), which tells a
+# comparison from a template's angle brackets and a sign from a subtraction.
+SWAPS = [
+    ("relational", " < ", " <= "),
+    ("relational", " <= ", " < "),
+    ("relational", " > ", " >= "),
+    ("relational", " >= ", " > "),
+    ("relational", " == ", " != "),
+    ("relational", " != ", " == "),
+    ("logical", " && ", " || "),
+    ("logical", " || ", " && "),
+    ("arithmetic", " + ", " - "),
+    ("arithmetic", " - ", " + "),
+    ("arithmetic", " += ", " -= "),
+    ("arithmetic", " -= ", " += "),
+]
+
+INTEGER = re.compile(r"(?<![\w.])(0[xX][0-9a-fA-F]+|\d+)([uUlL]*)(?![\w.])")
+CONDITION = re.compile(r"\b(if|while)\s*\(")
+RETURN = re.compile(r"^(\s*)return (.+);$")
+BREAK = re.compile(r"^(\s*)(break|continue);")
+CALL = re.compile(r"^[A-Za-z_][\w:.]*(->[\w.]+)*(<[\w:, ]*>)?\(.*\);$")
+ASSIGNMENT = re.compile(r"^(.*?) (=|\+=|-=|\*=|/=|%=|&=|\|=|\^=|<<=|>>=) .*;$")
+STEP = re.compile(r"^((\+\+|--)[\w.\[\]*]+|[\w.\[\]*]+(\+\+|--));$")
+# Two or more words before the = make a declaration, whose removal would not compile.
+DECLARED = re.compile(r"^[\w:<>,*&]+(\s+[\w:<>,*&]+)+$")
+# A line that starts with one of these is no call or assignment statement to remove.
+NOT_REMOVED = {"return", "const", "constexpr", "static", "auto", "using", "typedef", "delete",
+               "throw", "goto", "case", "default", "namespace", "extern", "if", "else", "while",
+               "for", "do", "switch"}
+
+
+def closing_paren(text, start):
+    depth = 0
+    for i in range(start, len(text)):
+        if text[i] == "(":
+            depth += 1
+        elif text[i] == ")":
+            depth -= 1
+            if depth == 0:
+                return i
+    return -1
+
+
+def mutants_of_line(line, previous=None):
+    """(operator, mutated line) for each mutant of one line of code, each line once. `previous`
+    is the code of the line of code before it, which tells whether it starts a statement."""
+    masked = mask_literals(line)
+    code = masked.strip()
+    if not code or code.startswith(("#", "/*", "*")) or "static_assert" in code:
+        return []
+    found = []
+
+    def add(kind, start, end, replacement):
+        found.append((kind, line[:start] + replacement + line[end:]))
+
+    for kind, old, new in SWAPS:
+        for match in re.finditer(re.escape(old), masked):
+            add(kind, match.start(), match.end(), new)
+
+    for match in CONDITION.finditer(masked):
+        opening = match.end() - 1
+        closing = closing_paren(masked, opening)
+        if closing < 0:
+            continue  # a condition over more than one line
+        inner = masked[opening + 1:closing]
+        start = opening + 1
+        if ";" in inner:  # if (init; condition)
+            start = opening + 1 + inner.rindex(";") + 1
+            while start < closing and masked[start] == " ":
+                start += 1
+        cond = line[start:closing]
+        add("negated condition", start, closing, "!(" + cond + ")")
+
+    if not code.startswith(("case ", "template")):
+        for match in INTEGER.finditer(masked):
+            digits, suffix = match.group(1), match.group(2)
+            hexadecimal = digits.lower().startswith("0x")
+            value = int(digits, 16 if hexadecimal else 10)
+            for other in (value + 1, value - 1):
+                if other < 0:
+                    continue
+                lower = any(c.islower() for c in digits[2:])
+                text = (digits[:2] + format(other, "x" if lower else "X")
+                        if hexadecimal else str(other))
+                add("constant", match.start(), match.end(), text + suffix)
+
+    match = RETURN.match(line)
+    if match and match.group(2) not in ("{}",):
+        value = match.group(2)
+        indent = match.group(1)
+        replacement = {"true": "false", "false": "true"}.get(value, "{}")
+        found.append(("returned value", f"{indent}return {replacement};"))
+
+    match = BREAK.match(masked)
+    if match:
+        add("removed " + match.group(2), match.start(2), match.end(2) + 1, ";")
+
+    first_word = re.match(r"\s*([\w:]+)", masked)
+    keyword = first_word and first_word.group(1) in NOT_REMOVED
+    whole = previous is None or previous.endswith((";", "{", "}", ":"))
+    if whole and not keyword and "{" not in code and "}" not in code:
+        assignment = ASSIGNMENT.match(code)
+        if CALL.match(code):
+            kind = "removed call"
+        elif STEP.match(code) or (assignment and not DECLARED.match(assignment.group(1))):
+            kind = "removed assignment"
+        else:
+            kind = None
+        if kind:
+            indent = len(line) - len(line.lstrip())
+            found.append((kind, line[:indent] + ";"))
+
+    unique = []
+    seen = set()
+    for kind, text in found:
+        if text != line and text not in seen:
+            seen.add(text)
+            unique.append((kind, text))
+    return unique
+
+
+def active_lines(lines):
+    """The numbers of the lines that the native build compiles: the coverage build's own code
+    (#ifdef STARMATRIX_COVERAGE) is left out."""
+    skip = 0
+    for number, line in enumerate(lines, 1):
+        stripped = line.strip()
+        if stripped.startswith("#if"):
+            if skip or stripped.startswith("#ifdef STARMATRIX_COVERAGE"):
+                skip += 1
+            continue
+        if stripped.startswith("#endif"):
+            if skip:
+                skip -= 1
+            continue
+        if not skip:
+            yield number
+
+
+# ----------------------------------------------------------------------------------------------
+# The equivalent mutants' list.
+
+def read_equivalents(path):
+    """(file, original text, mutated text) -> reason. An entry is three lines:
+    FILE: REASON / - ORIGINAL LINE / + MUTATED LINE, the texts without their indentation."""
+    entries = {}
+    if not os.path.exists(path):
+        return entries
+    with open(path, encoding="utf-8") as handle:
+        lines = [(n, l.rstrip("\n")) for n, l in enumerate(handle, 1)
+                 if l.strip() and not l.startswith("#")]
+    i = 0
+    while i < len(lines):
+        number, header = lines[i]
+        if i + 2 >= len(lines) or ": " not in header or not lines[i + 1][1].startswith("- ") or \
+                not lines[i + 2][1].startswith("+ "):
+            sys.exit(f"{path}:{number}: expected 'FILE: REASON', '- ORIGINAL', '+ MUTATED'")
+        name, reason = header.split(": ", 1)
+        key = (name, lines[i + 1][1][2:].strip(), lines[i + 2][1][2:].strip())
+        entries[key] = reason
+        i += 3
+    return entries
+
+
+# ----------------------------------------------------------------------------------------------
+# Running the build and the tests.
+
+def run(command, limit, log):
+    """Runs a shell command in its own process group; returns its exit status, or None when it
+    ran past `limit` seconds. Its output goes to `log`. The group is ended on every way out."""
+    with open(log, "w", encoding="utf-8") as out:
+        process = subprocess.Popen(command, shell=True, cwd=ROOT, stdin=subprocess.DEVNULL,
+                                   stdout=out, stderr=subprocess.STDOUT, start_new_session=True)
+        try:
+            return process.wait(timeout=limit)
+        except subprocess.TimeoutExpired:
+            return None
+        finally:
+            if process.poll() is None:
+                try:
+                    os.killpg(process.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                process.wait()
+
+
+def tests_timed_out(log):
+    with open(log, encoding="utf-8", errors="replace") as handle:
+        return "***Timeout" in handle.read()
+
+
+def restore_leftover():
+    """Puts back a file left mutated by a run that was killed outright."""
+    if not os.path.exists(BACKUP):
+        return
+    with open(BACKUP, "rb") as handle:
+        name, _, content = handle.read().partition(b"\n")
+    with open(os.path.join(ROOT, name.decode()), "wb") as handle:
+        handle.write(content)
+    os.remove(BACKUP)
+    print(f"mutate: put back {name.decode()}, left mutated by a run that was killed", flush=True)
+
+
+class Mutating:
+    """Holds one source file's original content while its mutants are written in its place, and
+    writes it back on every way out."""
+
+    def __init__(self, name):
+        self.name = name
+        self.path = os.path.join(ROOT, name)
+        with open(self.path, "rb") as handle:
+            self.original = handle.read()
+
+    def __enter__(self):
+        with open(BACKUP, "wb") as handle:
+            handle.write(self.name.encode() + b"\n" + self.original)
+        return self
+
+    def write(self, content):
+        with open(self.path, "wb") as handle:
+            handle.write(content)
+
+    def __exit__(self, *_):
+        # No signal may cut the file's restoring short.
+        blocked = {signal.SIGINT, signal.SIGTERM, signal.SIGHUP}
+        mask = signal.pthread_sigmask(signal.SIG_BLOCK, blocked)
+        try:
+            self.write(self.original)
+            if os.path.exists(BACKUP):
+                os.remove(BACKUP)
+        finally:
+            signal.pthread_sigmask(signal.SIG_SETMASK, mask)
+
+
+# ----------------------------------------------------------------------------------------------
+
+def changed_lines(rev):
+    """{file: set of line numbers} that differ between `rev` and the working tree in src/."""
+    diff = subprocess.run(["git", "diff", "-U0", "--no-color", rev, "--", "src/"], cwd=ROOT,
+                          check=True, capture_output=True, text=True).stdout
+    touched = {}
+    name = None
+    for line in diff.splitlines():
+        if line.startswith("+++ "):
+            name = line[6:] if line.startswith("+++ b/") else None
+        elif line.startswith("@@") and name:
+            match = re.search(r"\+(\d+)(?:,(\d+))?", line)
+            start, count = int(match.group(1)), int(match.group(2) or "1")
+            touched.setdefault(name, set()).update(range(start, start + count))
+    untracked = subprocess.run(["git", "ls-files", "--others", "--exclude-standard", "src/"],
+                               cwd=ROOT, check=True, capture_output=True, text=True).stdout
+    for name in untracked.split():
+        with open(os.path.join(ROOT, name), encoding="utf-8") as handle:
+            touched[name] = set(range(1, len(handle.readlines()) + 1))
+    return {n: l for n, l in touched.items() if n.endswith(SOURCE_SUFFIXES)}
+
+
+def all_sources():
+    listed = subprocess.run(["git", "ls-files", "src/"], cwd=ROOT, check=True,
+                            capture_output=True, text=True).stdout.split()
+    return sorted(n for n in listed if n.endswith(SOURCE_SUFFIXES))
+
+
+def parse_arguments():
+    parser = argparse.ArgumentParser(
+        description=__doc__.split("\n\n")[0],
+        formatter_class=argparse.RawDescriptionHelpFormatter,
+        epilog="\n\n".join(__doc__.split("\n\n")[2:]))
+    parser.add_argument("files", nargs="*", help="files of src/ to mutate (default: all)")
+    parser.add_argument("--changed", nargs="?", const="HEAD~1", metavar="REV",
+                        help="only the lines changed since REV (default HEAD~1)")
+    parser.add_argument("--test-command", default=DEFAULT_TEST,
+                        help="the shell command that runs the tests, from the project's root; "
+                             "{timeout} stands for each test's limit (default: %(default)s)")
+    parser.add_argument("--test-timeout", type=int, default=None, metavar="S",
+                        help="the limit for one test and, twice over, for the whole test "
+                             "command (default: three times the unmutated run's, at least 30 s)")
+    parser.add_argument("--build-timeout", type=int, default=600, metavar="S",
+                        help="the limit for one incremental build (default: %(default)s)")
+    parser.add_argument("--list", action="store_true",
+                        help="only list the mutants, changing and building nothing")
+    return parser.parse_args()
+
+
+def main():
+    arguments = parse_arguments()
+    # SIGINT too, which a shell leaves ignored for a command it starts in the background.
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, on_signal)
+
+    os.makedirs(BUILD, exist_ok=True)
+    # One run at a time: another would read or build the files that this one mutates.
+    lock = open(os.path.join(BUILD, "lock"), "w", encoding="utf-8")
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        print("mutate: another run is under way in build/mutate", file=sys.stderr)
+        return 2
+    restore_leftover()
+
+    if arguments.changed is not None:
+        if arguments.files:
+            sys.exit("mutate: --changed takes no files")
+        try:
+            lines_of = changed_lines(arguments.changed)
+        except subprocess.CalledProcessError as error:
+            print(f"mutate: git cannot compare with {arguments.changed}: {error.stderr.strip()}",
+                  file=sys.stderr)
+            return 2
+    else:
+        names = [os.path.relpath(os.path.abspath(f), ROOT) for f in arguments.files]
+        for name in names:
+            if not name.startswith("src/") or not os.path.isfile(os.path.join(ROOT, name)):
+                print(f"mutate: {name} is no source file of src/", file=sys.stderr)
+                return 2
+        lines_of = {n: None for n in (names or all_sources())}
+
+    plan = []  # (file, line number, kind, original, mutated)
+    for name in sorted(lines_of):
+        if name in NOT_NATIVE:
+            print(f"mutate: {name} is left out: the native build does not compile it")
+            continue
+        with open(os.path.join(ROOT, name), encoding="utf-8") as handle:
+            lines = handle.read().split("\n")
+        wanted = lines_of[name]
+        previous = None
+        for number in active_lines(lines):
+            code = mask_literals(lines[number - 1]).strip()
+            if wanted is None or number in wanted:
+                for kind, mutated in mutants_of_line(lines[number - 1], previous):
+                    plan.append((name, number, kind, lines[number - 1], mutated))
+            if code and not code.startswith(("/*", "*")):
+                previous = code
+    equivalents = read_equivalents(EQUIVALENTS)
+
+    if arguments.list:
+        for name, number, kind, original, mutated in plan:
+            print(f"{name}:{number}: {kind}\n  - {original.strip()}\n  + {mutated.strip()}")
+        print(f"mutate: {len(plan)} mutants")
+        return 0
+    if not plan:
+        print("mutate: no line to mutate")
+        return 0
+
+    return mutate(arguments, plan, equivalents)
+
+
+def mutate(arguments, plan, equivalents):
+    log_build = os.path.join(BUILD, "mutant-build.log")
+    log_test = os.path.join(BUILD, "mutant-test.log")
+    if not os.path.exists(os.path.join(BUILD, "CMakeCache.txt")):
+        # Unoptimized, for the quickest builds; linked statically like the release, which the
+        # end-to-end tests' injected faults count on; the Windows program's tests left out.
+        configure = ("cmake --preset native -B build/mutate -DCMAKE_BUILD_TYPE=Debug "
+                     "-DBUILD_TESTING=ON -DSTARMATRIX_WINDOWS_BUILD=")
+        if run(configure, 600, log_build) != 0:
+            print(f"mutate: configuring build/mutate failed, see {log_build}", file=sys.stderr)
+            return 2
+    if run(BUILD_COMMAND, arguments.build_timeout, log_build) != 0:
+        print(f"mutate: the unmutated build fails, see {log_build}", file=sys.stderr)
+        return 2
+    timeout = arguments.test_timeout or 300
+    started = time.monotonic()
+    if run(arguments.test_command.format(timeout=timeout), None, log_test) != 0:
+        print(f"mutate: the tests fail before any mutant, see {log_test}", file=sys.stderr)
+        return 2
+    baseline = time.monotonic() - started
+    if arguments.test_timeout is None:
+        timeout = max(30, int(3 * baseline) + 1)
+    limit = 2 * timeout
+    print(f"mutate: {len(plan)} mutants; the unmutated tests took {baseline:.0f} s, "
+          f"so each test may take {timeout} s and the whole command {limit} s", flush=True)
+
+    results = []
+    by_file = {}
+    for name, number, kind, original, mutated in plan:
+        by_file.setdefault(name, []).append((number, kind, original, mutated))
+    try:
+        test_each(arguments, by_file, len(plan), timeout, limit, equivalents, results)
+    except Interrupted:
+        if results:
+            print("\nmutate: the mutants tested before the run was stopped:")
+            report(results, equivalents)
+        raise
+    return report(results, equivalents)
+
+
+def test_each(arguments, by_file, count, timeout, limit, equivalents, results):
+    """Builds and tests each mutant, appending (file, line, operator, original, mutated, outcome)
+    to `results`."""
+    log_build = os.path.join(BUILD, "mutant-build.log")
+    log_test = os.path.join(BUILD, "mutant-test.log")
+    done = 0
+    for name, mutants in by_file.items():
+        with Mutating(name) as source:
+            lines = source.original.decode("utf-8").split("\n")
+            for number, kind, original, mutated in mutants:
+                done += 1
+                changed = lines[:number - 1] + [mutated] + lines[number:]
+                source.write("\n".join(changed).encode("utf-8"))
+                if run(BUILD_COMMAND, arguments.build_timeout, log_build) != 0:
+                    outcome = "did not compile"
+                else:
+                    status = run(arguments.test_command.format(timeout=timeout), limit, log_test)
+                    if status is None or (status != 0 and tests_timed_out(log_test)):
+                        outcome = "caught by the time limit"
+                    elif status != 0:
+                        outcome = "caught"
+                    else:
+                        key = (name, original.strip(), mutated.strip())
+                        if key in equivalents:
+                            outcome = "equivalent"
+                        else:
+                            outcome = "survived"
+                results.append((name, number, kind, original, mutated, outcome))
+                print(f"[{done}/{count}] {name}:{number} {kind}: {outcome}", flush=True)
+
+
+def report(results, equivalents):
+    survivors = [r for r in results if r[5] == "survived"]
+    if survivors:
+        print("\nSurvivors, not listed in tools/mutants-equivalent:")
+    for name, number, kind, original, mutated, _ in survivors:
+        print(f"{name}:{number}: {kind}\n  - {original.strip()}\n  + {mutated.strip()}")
+    columns = ["mutants", "caught", "time limit", "did not compile", "survived", "equivalent"]
+    outcomes = {"caught": 1, "caught by the time limit": 2, "did not compile": 3,
+                "survived": 4, "equivalent": 5}
+    rows = {}
+    for name, *_, outcome in results:
+        row = rows.setdefault(name, [0] * len(columns))
+        row[0] += 1
+        row[outcomes[outcome]] += 1
+    total = [sum(row[i] for row in rows.values()) for i in range(len(columns))]
+    width = max([len("file")] + [len(n) for n in rows] + [len("total")])
+    print("\n" + "file".ljust(width) + "".join(f"  {c:>{len(c)}}" for c in columns))
+    for name, row in list(rows.items()) + [("total", total)]:
+        print(name.ljust(width) + "".join(f"  {v:>{len(c)}}" for v, c in zip(row, columns)))
+    return 1 if survivors else 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except Interrupted as signal_name:
+        # Every file under mutation was put back on the way here.
+        print(f"\nmutate: stopped by {signal_name}; every file is as it was", file=sys.stderr)
+        sys.exit(130)
