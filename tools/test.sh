@@ -5,6 +5,10 @@
 # every group of tools/debian-packages that a fresh machine lacks. Parts named run alone, in the
 # order given, each installing only its own groups. The parts:
 #   native         the native build and its tests
+#   coverage       the tests' line and branch coverage of src/, every line and branch that no
+#                  test takes listed with its reason (tools/coverage.sh)
+#   mutants        mutation testing of the lines of src/ that the newest commit changed: each
+#                  small fault put there must fail a test (tools/mutate.py --changed)
 #   windows        the Windows build and its tests under Wine, then the end-to-end tests against
 #                  the Windows program under Wine (run by the native build's tests, so the native
 #                  build is built too)
@@ -24,7 +28,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-everything="native windows analyze packages bench sanitize fuzz cross"
+everything="native coverage mutants windows analyze packages bench sanitize fuzz cross"
 parts=$everything
 for machine in $(tools/linux-machines.sh cross machine); do
   parts="$parts linux-$machine"
@@ -45,6 +49,15 @@ native() {
   cmake --preset native -DBUILD_TESTING=ON
   cmake --build --preset native -j2
   ctest --preset native
+}
+
+coverage() {
+  tools/coverage.sh
+}
+
+mutants() {
+  tools/install-packages.sh build tests mutants
+  python3 tools/mutate.py --changed
 }
 
 windows() {
