@@ -1,7 +1,6 @@
 // Standard input through a buffer refilled by one read at a time, with one byte of look-ahead.
 #include "console/input.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstring>
@@ -17,11 +16,12 @@ constexpr int CtrlZ = 26;
 constexpr std::size_t TokenLimit = 32;
 constexpr std::size_t InputCapacity = 4096;
 
-OsHandle InputHandle = 0;
+// Set by InputStartUp before anything is read.
+OsHandle InputHandle;
 char InputBuffer[InputCapacity];
-std::size_t InputPos = 0;
-std::size_t InputEnd = 0;
-bool InputEnded = false;
+std::size_t InputPos;
+std::size_t InputEnd;
+bool InputEnded;
 
 // Refills the empty buffer with one read. A read of no bytes is remembered as the end; a failed
 // read stores its code and leaves the buffer empty, so that the next step reads again.
@@ -54,11 +54,7 @@ int PeekByte() {
 // Converts a whole token: one optional sign, then decimal digits or a hexadecimal prefix ($, x,
 // X, 0x, 0X) and hexadecimal digits. False when any part of it is not an integer.
 bool ParseInteger(std::string_view token, std::int32_t& value) {
-  // No byte above 127 becomes a digit, sign or prefix in any ANSI code page.
-  if (std::any_of(token.begin(), token.end(),
-                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-    return false;
-  }
+  // No byte above 127 becomes a digit, sign or prefix in any ANSI code page, and none is one here.
   const bool negative = token.starts_with('-');
   if (negative || token.starts_with('+')) {
     token.remove_prefix(1);
@@ -72,7 +68,7 @@ bool ParseInteger(std::string_view token, std::int32_t& value) {
     token.remove_prefix(2);
   }
   // An unsigned conversion takes no sign, so a second one makes the token invalid.
-  std::uint32_t magnitude = 0;
+  std::uint32_t magnitude;  // set by from_chars whenever it is read
   const char* end = token.data() + token.size();
   const auto [stop, error] = std::from_chars(token.data(), end, magnitude, base);
   if (error != std::errc{} || stop != end) {
@@ -115,7 +111,6 @@ bool ReadInteger(std::int32_t& value) {
     b = PeekByte();
   }
   if (!ParseInteger(std::string_view(token, length), value)) {
-    value = 0;
     InOutRes = InvalidNumericInput;
   }
   return true;
@@ -143,6 +138,5 @@ void DiscardLine() {
 }
 
 void InputClose() {
-  InputPos = InputEnd = 0;
   InputEnded = true;
 }
