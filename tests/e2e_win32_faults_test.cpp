@@ -87,9 +87,55 @@ std::string ReadAll(HANDLE handle) {
   return all;
 }
 
+// How the faulted copy is started: the program's path, the command line it is given (when empty,
+// the path in quotes), and its working folder (when empty, the test's).
+struct Start {
+  std::wstring Program = FaultedProgram();
+  std::wstring CommandLine;
+  std::wstring Directory;
+};
+
+// A copy of the faulted copy by another name, in a folder of its own in the temporary folder
+// (`folder` below a fresh one, or the fresh one itself when empty), with the stand-in DLL beside
+// it; the files and the folders go at the end.
+class NamedCopy {
+ public:
+  NamedCopy(const std::wstring& folder, const std::wstring& name) {
+    static int made = 0;
+    wchar_t temp[MAX_PATH];
+    const DWORD length = GetTempPathW(MAX_PATH, temp);
+    Root = std::wstring(temp, length) + L"starmatrix-faults-" +
+           std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++made);
+    Directory = folder.empty() ? Root : Root + L"\\" + folder;
+    EXPECT_TRUE(CreateDirectoryW(Root.c_str(), nullptr)) << GetLastError();
+    if (Directory != Root) {
+      EXPECT_TRUE(CreateDirectoryW(Directory.c_str(), nullptr)) << GetLastError();
+    }
+    Path = Directory + L"\\" + name;
+    Dll = Directory + L"\\FAULTK32.dll";
+    EXPECT_TRUE(CopyFileW(FaultedProgram().c_str(), Path.c_str(), TRUE)) << GetLastError();
+    EXPECT_TRUE(CopyFileW((Folder() + L"FAULTK32.dll").c_str(), Dll.c_str(), TRUE))
+        << GetLastError();
+  }
+  ~NamedCopy() {
+    DeleteFileW(Path.c_str());
+    DeleteFileW(Dll.c_str());
+    RemoveDirectoryW(Directory.c_str());
+    RemoveDirectoryW(Root.c_str());
+  }
+  NamedCopy(const NamedCopy&) = delete;
+  NamedCopy& operator=(const NamedCopy&) = delete;
+
+  std::wstring Root;       // the fresh folder
+  std::wstring Directory;  // the copy's folder
+  std::wstring Path;       // the copy
+  std::wstring Dll;
+};
+
 // Runs the faulted copy on `input` under `script`, bounded in time. With `readerGone` standard
 // output is a pipe whose reading end is closed before the start.
-RunResult RunFaulted(const std::string& input, const std::string& script, bool readerGone = false) {
+RunResult RunFaulted(const std::string& input, const std::string& script, bool readerGone = false,
+                     const Start& start = {}) {
   RunResult result;
   const std::wstring log = LogPath();
   SetEnvironmentVariableA("STARMATRIX_FAULTS", script.c_str());
@@ -106,10 +152,12 @@ RunResult RunFaulted(const std::string& input, const std::string& script, bool r
   startup.hStdInput = in.Theirs;
   startup.hStdOutput = out.Theirs;
   startup.hStdError = err.Theirs;
-  std::wstring command = L"\"" + FaultedProgram() + L"\"";
+  std::wstring command =
+      start.CommandLine.empty() ? L"\"" + start.Program + L"\"" : start.CommandLine;
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &startup, &process);
+  const BOOL started = CreateProcessW(
+      start.Program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+      start.Directory.empty() ? nullptr : start.Directory.c_str(), &startup, &process);
   SetEnvironmentVariableA("STARMATRIX_FAULTS", nullptr);
   SetEnvironmentVariableA("STARMATRIX_FAULTS_LOG", nullptr);
   EXPECT_TRUE(started) << "cannot start the faulted copy: " << GetLastError();
@@ -279,6 +327,68 @@ TEST(Win32Faults, APipeWhoseReaderHasGoneIsReported) {
   const RunResult r = RunFaulted(Input, "", true);
   EXPECT_EQ(r.Status, 1u);
   EXPECT_TRUE(IsReport(r.Err, ERROR_NO_DATA)) << r.Err;
+}
+
+TEST(Win32Faults, WithoutTheModulesPathTheReportNamesTheProgramAsStarted) {
+  // The system gives no path, or says the path does not fit: the first word of the command line,
+  // without its folder, stands in.
+  const NamedCopy spaced(L"dir with space", L"my star.exe");
+  const NamedCopy plain(L"plain", L"star.exe");
+  const std::wstring quoted = L"\"" + spaced.Path + L"\"";
+  const struct {
+    Start How;
+    const char* Script;
+    const char* Name;
+  } cases[] = {
+      // Quoted, with blanks in the folder and in the name: the word ends at the closing quote.
+      {{spaced.Path, quoted, L""}, "GetModuleFileNameW:1:fail:5", "my star.exe"},
+      {{spaced.Path, quoted + L" more", L""}, "GetModuleFileNameW:1:cut", "my star.exe"},
+      // Unquoted, from the folder above the program's: the word ends at the first blank or tab.
+      {{plain.Path, L"plain\\star.exe more", plain.Root},
+       "GetModuleFileNameW:1:fail:5",
+       "star.exe"},
+      {{plain.Path, L"plain\\star.exe\tmore", plain.Root}, "GetModuleFileNameW:1:cut", "star.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    SCOPED_TRACE(c.Name);
+    const RunResult r = RunFaulted("", c.Script, false, c.How);
+    EXPECT_EQ(r.Status, 1u);
+    EXPECT_EQ(r.Out, Prompt);
+    EXPECT_TRUE(std::regex_match(r.Err, Report(c.Name, "Read beyond end of file"))) << r.Err;
+    EXPECT_TRUE(std::regex_search(r.Log, std::regex("GetModuleFileNameW 1 - (fail|cut)\n")))
+        << r.Log;
+  }
+}
+
+TEST(Win32Faults, AReportWhoseConversionFailsIsWrittenWhole) {
+  // A name with a character outside ASCII, which the report converts to the OEM code page.
+  const NamedCopy copy(L"", L"hv\u011Bzda.exe");
+  // What the character alone becomes in that code page, which the program, started from here,
+  // shares.
+  char alone[8];
+  const int size =
+      WideCharToMultiByte(CP_OEMCP, 0, L"\u011B", 1, alone, sizeof alone, nullptr, nullptr);
+  ASSERT_GT(size, 0);
+  const struct {
+    const char* Script;
+    std::string Name;
+  } cases[] = {
+      // Every conversion fails: each character that is not ASCII becomes '?'.
+      {"WideCharToMultiByte:1-1000:fail:87", "hv?zda.exe"},
+      // Only the conversion of the whole report (after the measuring of its size) fails: a
+      // character at a time, each one as the code page converts it alone.
+      {"WideCharToMultiByte:2:fail:87",
+       "hv" + std::string(alone, static_cast<std::size_t>(size)) + "zda.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    const RunResult r = RunFaulted("", c.Script, false, {copy.Path, L"", L""});
+    EXPECT_EQ(r.Status, 1u);
+    EXPECT_EQ(r.Out, Prompt);
+    EXPECT_TRUE(std::regex_match(r.Err, Report(c.Name, "Read beyond end of file"))) << r.Err;
+    EXPECT_TRUE(std::regex_search(r.Log, std::regex("WideCharToMultiByte 2 - fail\n"))) << r.Log;
+  }
 }
 
 }  // namespace

@@ -1,30 +1,44 @@
 #!/bin/sh
 # Tests one Windows architecture's zip and installer as a user meets them, under Wine:
 #   tools/test-packages-windows.sh ARCHITECTURE [FOLDER]
-# ARCHITECTURE is the installer's: x64. FOLDER holds the packages of tools/package.sh; without it
-# they are built into build/package.
-# Checks the program's version resource; unpacks the zip into a scratch folder, checks its files
-# and that the program is stripped, and runs the end-to-end tests against it; installs the
-# installer with msiexec, finds starmatrix through PATH in a new process, runs it and the
-# end-to-end tests against it, checks the list of installed programs, uninstalls it and checks
-# that nothing of it is left; replaces an older version with it and refuses the way back. All of
-# it in a Wine prefix of its own, made in the scratch folder and thrown away with it. Installs
-# what it needs when it is missing. Needs the native test build (build/native with
+# ARCHITECTURE is the installer's: x64 or x86. FOLDER holds the packages of tools/package.sh;
+# without it they are built into build/package.
+# Checks the program's version resource and machine; unpacks the zip into a scratch folder,
+# checks its files and that the program is stripped and built for the machine; checks the
+# installer's platform and Program Files folder. Then, under Wine: runs the end-to-end tests
+# against the unpacked program; installs the installer with msiexec, finds starmatrix through
+# PATH in a new process, runs it and the end-to-end tests against it, checks the list of
+# installed programs, uninstalls it and checks that nothing of it is left; replaces an older
+# version with it and refuses the way back. All of it in a Wine prefix of its own, made in the
+# scratch folder and thrown away with it. x86's loader needs a kernel that runs 32-bit programs:
+# on one that runs none (ia32_emulation=off) only the checks before Wine are made, and a line on
+# standard error says that the rest was not run. Installs what it needs when it is missing. Needs the native test build (build/native with
 # BUILD_TESTING=ON), whose test binary holds the end-to-end tests.
 # shellcheck source=tools/test-packages-common.sh
 . "$(dirname "$0")/test-packages-common.sh"
 
 # Each architecture: the zip's name for it, its build folder in FOLDER, the Wine loader that runs
-# its programs, its objdump, the Program Files folder it installs into, its groups of
-# tools/debian-packages.
-usage="usage: $0 x64 [FOLDER]"
+# its programs (and whether it is a 32-bit program, which some kernels cannot run), its objdump,
+# the file format objdump names for its programs, the installer's template (platform and
+# language) and Program Files folder as the installer names them, the folder in Program Files of
+# its Wine prefix that it installs into, its groups of tools/debian-packages.
+usage="usage: $0 x64|x86 [FOLDER]"
 [ $# -ge 1 ] || { echo "$usage" >&2; exit 2; }
 architecture=$1
 shift
 case $architecture in
   x64)
-    zip_name=win64 build=windows wine=/usr/lib/wine/wine64 objdump=x86_64-w64-mingw32-objdump
+    zip_name=win64 build=windows wine=/usr/lib/wine/wine64 wine_32_bit=no
+    objdump=x86_64-w64-mingw32-objdump pe_format=pei-x86-64
+    msi_template='x64;1033' msi_program_files=ProgramFiles64Folder
     program_files='Program Files' groups="windows wine"
+    ;;
+  x86)
+    # A 32-bit prefix has one Program Files folder, the 32-bit one.
+    zip_name=win32 build=windows-i686 wine=/usr/lib/wine/wine wine_32_bit=yes
+    objdump=i686-w64-mingw32-objdump pe_format=pei-i386
+    msi_template='Intel;1033' msi_program_files=ProgramFilesFolder
+    program_files='Program Files' groups="cross-windows-i686 wine32"
     ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac
@@ -61,6 +75,26 @@ if [ "$(names "$unpacked")" != "${zip%.zip} " ] ||
 fi
 if "$objdump" -t "$top/starmatrix.exe" | grep -q '^\['; then
   fail "starmatrix.exe in $zip still has its symbols"
+fi
+for program in "$windows/starmatrix.exe" "$top/starmatrix.exe"; do
+  format=$("$objdump" -f "$program" 2>&1 | sed -n 's/.*file format //p')
+  [ "$format" = "$pe_format" ] || fail "$program is not a $pe_format program: $format"
+done
+
+# The installer's platform, in its summary, and the Program Files folder it installs into.
+template=$(msiinfo suminfo "$a/$msi" | sed -n 's/^Template: //p')
+[ "$template" = "$msi_template" ] || fail "$msi: its template is $template, not $msi_template"
+msiinfo export "$a/$msi" Directory | tr -d '\r' |
+  grep -q -x "INSTALLDIR	$msi_program_files	starmatrix" ||
+  fail "$msi does not install into starmatrix in $msi_program_files"
+
+# The rest runs programs under Wine. A kernel that runs no 32-bit program runs no 32-bit loader:
+# there the rest cannot run, and the line says so; a 64-bit loader that does not run is a failure.
+if ! timeout 30 "$wine" --version >/dev/null 2>&1; then
+  [ "$wine_32_bit" = yes ] || fail "$wine does not run on this machine"
+  echo "$script: $architecture: the packages' files checked, but their tests under Wine NOT RUN:" \
+    "this machine's kernel starts no 32-bit program, so Wine's 32-bit loader $wine cannot run" >&2
+  exit 0
 fi
 
 # A Wine prefix of this run's own, made ready first, as the Windows tests' fixture does: making

@@ -7,7 +7,8 @@
 #   tools/test-packages-rpm.sh       the RPM packages, each installed into a scratch root
 #   tools/test-packages-tarball.sh   the tarballs, each machine's program run
 #   tools/test-packages-windows.sh   a Windows architecture's zip and installer, in a scratch
-#                                    Wine prefix
+#                                    Wine prefix: x64, then x86 (whose tests under Wine need a
+#                                    kernel that runs 32-bit programs, and say when they cannot)
 # A record of the machine (tools/host-snapshot.sh), taken once what the tests need is installed,
 # must be the same at the end: the installed Debian packages and the files under /usr/bin,
 # /usr/local and /usr/share/man. Needs root (dpkg) and the native test build (build/native with
@@ -18,7 +19,8 @@ started=$(date +%s)
 
 # Everything that the builds and the scripts install, first, so that the record comes after it.
 # shellcheck disable=SC2046 # one word a group
-tools/install-packages.sh build tests windows wine packages msi $(cross_groups)
+tools/install-packages.sh build tests windows wine cross-windows-i686 wine32 packages msi \
+  $(cross_groups)
 tools/host-snapshot.sh take "$work/host"
 
 # Two builds in different folders; the first one's packages are the ones tested below.
@@ -42,6 +44,7 @@ tools/test-packages-debian.sh "$a"
 tools/test-packages-rpm.sh "$a"
 tools/test-packages-tarball.sh "$a"
 tools/test-packages-windows.sh x64 "$a"
+tools/test-packages-windows.sh x86 "$a"
 
 tools/host-snapshot.sh compare "$work/host" || fail "the package tests changed the machine"
 echo "$script: all passed in $(($(date +%s) - started)) s"

@@ -12,6 +12,9 @@
 //   short      WriteFile writes the first half of the bytes (at least one) and says so
 //   null       GetStdHandle returns NULL
 //   invalid    GetStdHandle returns INVALID_HANDLE_VALUE, with no error
+//   cut        GetModuleFileNameW answers as for a path longer than its buffer: the buffer full
+//              (the path, then 'x' up to the last place, which holds the null), its size
+//              returned, and ERROR_INSUFFICIENT_BUFFER
 // A script it cannot read ends the program with status 99 and a message on standard error.
 // STARMATRIX_FAULTS_LOG names a file that gets a line for every call of a wrapper:
 //   CALL OCCURRENCE STREAM [ACTION]
@@ -54,8 +57,8 @@ constexpr const char* CallNames[] = {"GetStdHandle",   "GetFileType",         "R
                                      "GetCommandLineW"};
 constexpr int CallCount = static_cast<int>(Call::Count);
 
-enum class Action { None, Fail, Zero, Short, Null, Invalid };
-constexpr const char* ActionNames[] = {"", "fail", "zero", "short", "null", "invalid"};
+enum class Action { None, Fail, Zero, Short, Null, Invalid, Cut };
+constexpr const char* ActionNames[] = {"", "fail", "zero", "short", "null", "invalid", "cut"};
 
 struct Rule {
   Call Which;
@@ -289,10 +292,24 @@ int WINAPI FaultWideCharToMultiByte(UINT page, DWORD flags, LPCWCH wide, int len
 }
 
 DWORD WINAPI FaultGetModuleFileNameW(HMODULE module, LPWSTR path, DWORD capacity) {
-  if (const Rule* rule = Enter(Call::GetModuleFileNameW, "-");
-      rule != nullptr && rule->What == Action::Fail) {
-    SetLastError(rule->Code);
-    return 0;
+  if (const Rule* rule = Enter(Call::GetModuleFileNameW, "-")) {
+    switch (rule->What) {
+      case Action::Fail:
+        SetLastError(rule->Code);
+        return 0;
+      case Action::Cut:
+        if (capacity > 0) {
+          DWORD length = GetModuleFileNameW(module, path, capacity);
+          while (length + 1 < capacity) {
+            path[length++] = L'x';
+          }
+          path[capacity - 1] = L'\0';
+        }
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return capacity;
+      default:
+        break;
+    }
   }
   return GetModuleFileNameW(module, path, capacity);
 }
