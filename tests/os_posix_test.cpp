@@ -310,50 +310,27 @@ TEST(PosixSeam, ModuleFileNameKeepsTheBytesOfEveryName) {
     const char* Name;
     std::size_t KeptBytes;
   } cases[] = {
-      {"a\x7f"
-       "b",
-       0},  // DEL, the last of one byte
-      {"a\xc2\x80"
-       "b",
-       0},  // U+0080
-      {"a\xdf\xbf"
-       "b",
-       0},  // U+07FF
-      {"a\xe0\xa0\x80"
-       "b",
-       0},  // U+0800
-      {"a\xef\xbf\xbf"
-       "b",
-       0},  // U+FFFF
-      {"a\xf0\x90\x80\x80"
-       "b",
-       0},  // U+10000
-      {"a\xf4\x8f\xbf\xbf"
-       "b",
-       0},                                                  // U+10FFFF
+      {"a\x7fz", 0},                                        // DEL, the last of one byte
+      {"a\xc2\x80z", 0},                                    // U+0080, the first of two bytes
+      {"a\xc3\xa9z", 0},                                    // U+00E9
+      {"a\xdf\xbfz", 0},                                    // U+07FF, the last of two bytes
+      {"a\xe0\xa0\x80z", 0},                                // U+0800, the first of three bytes
+      {"a\xe2\x82\xacz", 0},                                // U+20AC
+      {"a\xef\xbf\xbfz", 0},                                // U+FFFF, the last of three bytes
+      {"a\xf0\x90\x80\x80z", 0},                            // U+10000, the first of four bytes
+      {"a\xf0\x9f\x98\x80z", 0},                            // U+1F600
+      {"a\xf4\x8f\xbf\xbfz", 0},                            // U+10FFFF, the last there is
       {"\xc4\x8d\xe2\x82\xac\xf0\x9f\x98\x80\xc3\xa9", 0},  // several in a row
-      {"a\x80"
-       "b",
-       1},  // a continuation byte with no lead
-      {"a\xc0\xaf"
-       "b",
-       2},  // an overlong '/'
-      {"a\xe0\x80\xaf"
-       "b",
-       3},  // an overlong '/' in three bytes
-      {"a\xed\xa0\x80"
-       "b",
-       3},  // an encoded surrogate
-      {"a\xe2\x82"
-       "b",
-       2},                   // a sequence cut short
-      {"a\xf0\x9f\x98", 3},  // a sequence cut short by the end
-      {"a\xf4\x90\x80\x80"
-       "b",
-       4},  // past U+10FFFF
-      {"a\xf5\xf8\xfc\xfe\xff"
-       "b",
-       5},  // bytes that start nothing
+      {"a\x80z", 1},                                        // a continuation byte with no lead
+      {"a\xc0\xafz", 2},                                    // an overlong '/'
+      {"a\xe0\x80\xafz", 3},                                // an overlong '/' in three bytes
+      {"a\xe0\x82\x80z", 3},                                // an overlong U+0080 in three bytes
+      {"a\xf0\x8f\xbf\xbfz", 4},                            // an overlong U+FFFF in four bytes
+      {"a\xed\xa0\x80z", 3},                                // an encoded surrogate
+      {"a\xe2\x82z", 2},                                    // a sequence cut short
+      {"a\xf0\x9f\x98", 3},                                 // a sequence cut short by the end
+      {"a\xf4\x90\x80\x80z", 4},                            // past U+10FFFF
+      {"a\xf5\xf8\xfc\xfe\xffz", 5},                        // bytes that start nothing
   };
   for (const auto& c : cases) {
     const std::string name = "starmatrix_os_" + std::to_string(getpid()) + "_" + c.Name;

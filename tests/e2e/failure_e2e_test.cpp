@@ -360,42 +360,27 @@ TEST(EndToEnd, TheReportNamesTheExecutableByItsFileName) {
 // Names of every kind, each between two letters: UTF-8 of each length and at each length's
 // bounds, several characters in a row, and bytes that are not UTF-8 of each kind.
 const char* const FileNames[] = {
-    "a\x7f"
-    "b",  // DEL, the last of one byte
-    "a\xc2\x80"
-    "b",  // U+0080, the first of two bytes
-    "a\xc3\xa9"
-    "b",  // U+00E9
-    "a\xdf\xbf"
-    "b",  // U+07FF, the last of two bytes
-    "a\xe0\xa0\x80"
-    "b",  // U+0800, the first of three bytes
-    "a\xe2\x82\xac"
-    "b",  // U+20AC
-    "a\xef\xbf\xbf"
-    "b",  // U+FFFF, the last of three bytes
-    "a\xf0\x90\x80\x80"
-    "b",  // U+10000, the first of four bytes
-    "a\xf0\x9f\x98\x80"
-    "b",  // U+1F600
-    "a\xf4\x8f\xbf\xbf"
-    "b",                                             // U+10FFFF, the last there is
+    "a\x7fz",                                        // DEL, the last of one byte
+    "a\xc2\x80z",                                    // U+0080, the first of two bytes
+    "a\xc3\xa9z",                                    // U+00E9
+    "a\xdf\xbfz",                                    // U+07FF, the last of two bytes
+    "a\xe0\xa0\x80z",                                // U+0800, the first of three bytes
+    "a\xe2\x82\xacz",                                // U+20AC
+    "a\xef\xbf\xbfz",                                // U+FFFF, the last of three bytes
+    "a\xf0\x90\x80\x80z",                            // U+10000, the first of four bytes
+    "a\xf0\x9f\x98\x80z",                            // U+1F600
+    "a\xf4\x8f\xbf\xbfz",                            // U+10FFFF, the last there is
     "\xc4\x8d\xe2\x82\xac\xf0\x9f\x98\x80\xc3\xa9",  // several in a row
-    "a\x80"
-    "b",  // a continuation byte with no lead
-    "a\xc0\xaf"
-    "b",  // an overlong '/'
-    "a\xe0\x80\xaf"
-    "b",  // an overlong '/' in three bytes
-    "a\xed\xa0\x80"
-    "b",  // an encoded surrogate
-    "a\xe2\x82"
-    "b",              // a sequence cut short
-    "a\xf0\x9f\x98",  // a sequence cut short by the end
-    "a\xf4\x90\x80\x80"
-    "b",  // past U+10FFFF
-    "a\xf5\xf8\xfc\xfe\xff"
-    "b",  // bytes that start nothing
+    "a\x80z",                                        // a continuation byte with no lead
+    "a\xc0\xafz",                                    // an overlong '/'
+    "a\xe0\x80\xafz",                                // an overlong '/' in three bytes
+    "a\xe0\x82\x80z",                                // an overlong U+0080 in three bytes
+    "a\xf0\x8f\xbf\xbfz",                            // an overlong U+FFFF in four bytes
+    "a\xed\xa0\x80z",                                // an encoded surrogate
+    "a\xe2\x82z",                                    // a sequence cut short
+    "a\xf0\x9f\x98",                                 // a sequence cut short by the end
+    "a\xf4\x90\x80\x80z",                            // past U+10FFFF
+    "a\xf5\xf8\xfc\xfe\xffz",                        // bytes that start nothing
 };
 
 TEST(EndToEnd, TheReportKeepsTheBytesOfEveryFileName) {
