@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "fake_os.h"
@@ -29,7 +30,7 @@ std::string NextToken() {
 }
 
 struct TokenCase {
-  const char* Input;
+  std::string_view Input;
   const char* First;  // what the first read finds
   const char* Next;   // what a second read finds
 };
@@ -40,6 +41,8 @@ const TokenCase TokenCases[] = {
     {"  7  \n", "7", "end"},
     {"7 9\n", "7", "9"},
     {"\n\n \t\r\n\v\f\x01\x1f 8\n", "8", "end"},
+    {std::string_view("\0 5\n", 4), "5", "end"},  // NUL is a blank, not the end
+    {std::string_view("\0\0", 2), "end", "end"},
     {"\x7f\n", "code 106", "end"},  // DEL is above 32: a token, not a blank
     {"abc\n", "code 106", "end"},
     {"12abc\n", "code 106", "end"},
@@ -117,7 +120,7 @@ TEST(ReadInteger, ReadsTokensByTheirRules) {
   for (const std::size_t chunk : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
     for (const TokenCase& c : TokenCases) {
       SCOPED_TRACE(::testing::Message() << "input \"" << c.Input << "\", chunk " << chunk);
-      Start(c.Input, chunk);
+      Start(std::string(c.Input), chunk);
       EXPECT_EQ(NextToken(), c.First);
       EXPECT_EQ(NextToken(), c.Next);
     }

@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -33,8 +35,8 @@ class Dialogue : public ::testing::TestWithParam<Connection> {
 };
 
 struct DialogueCase {
-  const char* Line;  // one typed line, without its line break
-  int Prompts;       // prompts shown until a size is taken, with "5" typed after a rejection
+  std::string_view Line;  // one typed line, without its line break
+  int Prompts;            // prompts shown until a size is taken, with "5" typed after a rejection
   int Size;
 };
 
@@ -51,8 +53,9 @@ const DialogueCase DialogueCases[] = {
     {"99", 1, 99},
     {"", 1, 5},
     {"-2147483648", 2, 5},
-    {"\xef\xbc\x95", 2, 5},  // a full-width digit five is not
-                             // a digit
+    {"\xef\xbc\x95", 2, 5},               // a full-width digit five is not
+                                          // a digit
+    {std::string_view("\0 5", 3), 1, 5},  // a NUL is a blank like any byte up to 32
 };
 
 TEST_P(Dialogue, TakesTheFirstOddSizeFromOneTo99) {
@@ -117,6 +120,69 @@ TEST(EndToEnd, NonBlockingPipesLeftByTheParentAreWaitedOn) {
   EXPECT_EQ(r.Status, 0);
   EXPECT_EQ(r.Out, Prompt + Star(99));
   EXPECT_EQ(r.Err, "");
+}
+
+// While it waits on pipes left non-blocking, for input and then for a reader of its output, the
+// program sleeps: it neither burns the processor nor calls the system again and again.
+TEST(EndToEnd, WaitsOnNonBlockingPipesWithoutSpinning) {
+  SKIP_UNLESS(Need::OwnProcess);
+  Launch launch;
+  launch.NonBlocking = true;
+  Running program(launch);
+  ASSERT_TRUE(program.ReadUntil(Prompt)) << program.OutSoFar();
+  const auto idleSecond = [&program](const char* wait) {
+    SCOPED_TRACE(wait);
+    const Usage before = program.UsageSoFar();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const Usage after = program.UsageSoFar();
+    EXPECT_LT(after.Cpu - before.Cpu, std::chrono::milliseconds(200));
+    // A few calls at most: the one that would block, and the one after the start of the wait.
+    if (before.Reads && after.Reads) {
+      EXPECT_LE(*after.Reads - *before.Reads, 2);
+    }
+    if (before.Writes && after.Writes) {
+      EXPECT_LE(*after.Writes - *before.Writes, 3);
+    }
+  };
+  idleSecond("waiting for input");
+  program.Type("99\n");
+  idleSecond("waiting for a reader of the printout, which fills the pipe many times over");
+  program.Type("\n");
+  program.EndInput();
+  const Finished r = program.Wait();
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Out, Prompt + Star(99));
+  EXPECT_EQ(r.Err, "");
+}
+
+// The input ends while the program waits on a non-blocking pipe: an end like any other.
+TEST(EndToEnd, InputThatEndsDuringTheWaitOnANonBlockingPipeIsTheEnd) {
+  const struct {
+    const char* Typed;  // the input before its end
+    std::string Out;
+    int Status;
+  } cases[] = {
+      {"", Prompt, 1},               // no size: the report
+      {"5\n", Prompt + Star(5), 0},  // while waiting for the last line
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "typed \"" << c.Typed << "\"");
+    Launch launch;
+    launch.NonBlocking = true;
+    launch.Limit = std::chrono::seconds(10);
+    Running program(launch);
+    program.Type(c.Typed);
+    ASSERT_TRUE(program.ReadUntil(c.Out)) << program.OutSoFar();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into the wait, most likely
+    program.EndInput();
+    const Finished r = program.Wait();
+    EXPECT_EQ(r.Status, c.Status);
+    EXPECT_EQ(r.Out, c.Out);
+    EXPECT_TRUE(c.Status == 0 ? r.Err.empty()
+                              : std::regex_match(r.Err, Report(FileName(ProgramUnderTest().File()),
+                                                               "Read beyond end of file")))
+        << r.Err;
+  }
 }
 
 TEST(EndToEnd, OnATerminalShowsEachPromptAndWaitsForEnterAtTheEnd) {

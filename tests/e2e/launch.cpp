@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -23,7 +24,6 @@ namespace e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto RunLimit = std::chrono::seconds(20);
 
 struct PipeEnds {
   Descriptor Read;
@@ -261,8 +261,40 @@ void Running::Collect(int timeoutMs) {
   }
 }
 
+void Running::CloseOutput() {
+  outSource_.Reset();
+}
+
+Usage Running::UsageSoFar() const {
+  Usage usage;
+  // The processor times are the 14th and 15th fields, after the name in parentheses.
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 1));
+  std::string field;
+  for (int i = 3; i <= 13; ++i) {
+    fields >> field;
+  }
+  long user = 0;
+  long system = 0;
+  fields >> user >> system;
+  usage.Cpu = std::chrono::milliseconds((user + system) * 1000 / sysconf(_SC_CLK_TCK));
+  std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+  for (std::string name; io >> name;) {
+    long value = 0;
+    io >> value;
+    if (name == "syscr:") {
+      usage.Reads = value;
+    } else if (name == "syscw:") {
+      usage.Writes = value;
+    }
+  }
+  return usage;
+}
+
 bool Running::ReadUntil(std::string_view ending) {
-  const auto deadline = Clock::now() + RunLimit;
+  const auto deadline = Clock::now() + launch_.Limit;
   while (!std::string_view(out_).ends_with(ending)) {
     if (Clock::now() > deadline || outSource_.Get() < 0) {
       return false;
@@ -278,7 +310,7 @@ bool Running::RunsAfter(std::chrono::milliseconds wait) {
 }
 
 Finished Running::Wait() {
-  const auto deadline = Clock::now() + RunLimit;
+  const auto deadline = Clock::now() + launch_.Limit;
   while (!waitStatus_ && !Reap(WNOHANG)) {
     if (Clock::now() > deadline) {
       kill(pid_, SIGKILL);

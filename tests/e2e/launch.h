@@ -49,6 +49,16 @@ struct Launch {
   bool OutputReaderGone = false;  // a pipe whose reading end is closed before the start
   bool NonBlocking = false;       // both pipes non-blocking, as a parent might leave them, and the
                                   // output pipe at its smallest
+  // How long the program may run before it is taken to hang and is killed.
+  std::chrono::milliseconds Limit = std::chrono::seconds(20);
+};
+
+// What a running process has used so far: its processor time, and its read and write calls
+// (failed ones too) where the system counts them.
+struct Usage {
+  std::chrono::milliseconds Cpu{0};
+  std::optional<long> Reads;
+  std::optional<long> Writes;
 };
 
 struct Finished {
@@ -72,9 +82,13 @@ class Running {
   void Type(std::string_view bytes);
   // The end of the piped input.
   void EndInput();
+  // The test stops reading the output pipe: its reading end closes.
+  void CloseOutput();
   // Collects output until it ends with `ending`; false when the time bound passes first.
   bool ReadUntil(std::string_view ending);
   const std::string& OutSoFar() const { return out_; }
+  // What the started process has used so far.
+  Usage UsageSoFar() const;
   // Whether the program still runs after `wait`.
   bool RunsAfter(std::chrono::milliseconds wait);
   // Waits for the end, killing the program at the time bound, and collects what it wrote.

@@ -119,6 +119,12 @@ std::optional<std::string> Unmet(Need need) {
                ", is no path to compare the started process with";
       }
       return std::nullopt;
+    case Need::OwnProcess:
+      if (program.Where == Host::Wine) {
+        return "under Wine the program's waits are made by Wine's server and threads, whose time "
+               "and calls are not the started process's";
+      }
+      return std::nullopt;
   }
   return "an unknown need";
 }

@@ -35,6 +35,7 @@ enum class Need : unsigned char {
   PosixFileNames,     // the program's name is its file's bytes, and /proc names its file
   TerminalBytes,      // the bytes that reach a terminal are the ones the program writes
   ElfForThisMachine,  // the command starts an ELF program by its path
+  OwnProcess,  // the started process runs the program, so its time and calls are the program's
 };
 
 // Why the program under test cannot give what `need` asks, or nothing when it can.
