@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds and runs the tests, part by part:
 #   tools/test.sh [PART...]
-# With no part, every part below but the single machines (which "cross" runs), after installing
+# With no part, every part below but the single machines (which "cross" runs) and coverage, after installing
 # every group of tools/debian-packages that a fresh machine lacks. Parts named run alone, in the
 # order given, each installing only its own groups. The parts:
 #   native         the native build and its tests
@@ -28,7 +28,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-everything="native coverage mutants windows analyze packages bench sanitize fuzz cross"
+everything="native mutants windows analyze packages bench sanitize fuzz cross"
 parts=$everything
 for machine in $(tools/linux-machines.sh cross machine); do
   parts="$parts linux-$machine"
