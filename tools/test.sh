@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds and runs the tests, part by part:
 #   tools/test.sh [PART...]
-# With no part, every part below but the single machines (which "cross" runs) and coverage, after installing
-# every group of tools/debian-packages that a fresh machine lacks. Parts named run alone, in the
+# With no part, every part below but coverage and the single machines (which "cross" runs), after
+# installing every group of tools/debian-packages that a fresh machine lacks. Parts named run alone, in the
 # order given, each installing only its own groups. The parts:
 #   native         the native build and its tests
 #   coverage       the tests' line and branch coverage of src/, every line and branch that no
