@@ -14,6 +14,9 @@ case $2 in
   *) echo "$0: the prefix must be an absolute path" >&2; exit 2 ;;
 esac
 export WINEPREFIX="$2" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine names Unix files in the locale's character set, so under the C locale a Windows file name
+# outside ASCII cannot be made; the tests run in one locale whatever the caller's is.
+export LC_ALL=C.UTF-8
 case $wine in
   *64) export WINEARCH=win64 ;;
   *) export WINEARCH=win32 ;;

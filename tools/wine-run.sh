@@ -27,6 +27,9 @@ if ! server_running; then
   flock -o "$prefix.lock" sh "$(dirname "$0")/wine-prefix.sh" "$wine" start "$prefix"
 fi
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine names Unix files in the locale's character set, so under the C locale a Windows file name
+# outside ASCII cannot be made; the tests run in one locale whatever the caller's is.
+export LC_ALL=C.UTF-8
 # A 32-bit loader's prefix is a 32-bit one, as tools/wine-prefix.sh makes it.
 case $wine in
   *64) export WINEARCH=win64 ;;
