@@ -219,6 +219,8 @@ TEST(PosixSeam, TextBecomesUtf8AndEscapedBytesComeBackAsTheyWere) {
       {u"\U0001F600", "\xf0\x9f\x98\x80"},
       {u"a\xdcff\xdce9z", "a\xff\xe9z"},               // bytes of a name that is not UTF-8
       {std::u16string(1, u'\xd800'), "\xef\xbf\xbd"},  // a lone high surrogate
+      {u"\xd800z", "\xef\xbf\xbdz"},                   // a high surrogate before a character
+      {u"\xdbff\xe000", "\xef\xbf\xbd\xee\x80\x80"},   // ... before one past the low ones
   };
   for (const auto& c : cases) {
     char bytes[32];
@@ -226,8 +228,23 @@ TEST(PosixSeam, TextBecomesUtf8AndEscapedBytesComeBackAsTheyWere) {
         OsWideToBytes(OsOemCodePage, c.Text.data(), c.Text.size(), bytes, sizeof bytes);
     EXPECT_EQ(std::string(bytes, n), c.Bytes);
   }
-  char cut[3];
-  EXPECT_EQ(OsWideToBytes(OsAnsiCodePage, u"ab\u00e9", 3, cut, 3), 2u);  // not half a character
+  // A full buffer ends the text before the first unit that does not fit whole.
+  const struct {
+    std::u16string_view Text;
+    std::size_t Capacity;
+    std::string Bytes;
+  } cuts[] = {
+      {u"ab\u00e9", 3, "ab"},          // not half a character
+      {u"a\xdcff\xdce9", 1, "a"},      // no room for an escaped byte
+      {u"a\xdcff\xdce9", 2, "a\xff"},  // room for one of two
+      {u"\U0001F600z", 3, ""},         // not part of a pair's four bytes
+  };
+  for (const auto& c : cuts) {
+    char cut[8];
+    EXPECT_EQ(std::string(cut, OsWideToBytes(OsAnsiCodePage, c.Text.data(), c.Text.size(), cut,
+                                             c.Capacity)),
+              c.Bytes);
+  }
 }
 
 // A run of a renamed copy of this binary is told the name it should find, and how many of its
@@ -241,7 +258,18 @@ TEST(PosixSeam, ModuleFileNameIsTheExecutablesNameWithoutItsDirectory) {
   const char* expected = std::getenv(NameVariable);
   if (expected == nullptr) {
     EXPECT_EQ(wide, u"starmatrix_os_tests");
+    // A buffer too small for the name holds its beginning.
+    const std::u16string cut(name, OsModuleFileName(name, 4));
+    EXPECT_EQ(cut, u"star");
     return;
+  }
+  // A buffer too small for the name holds its beginning, never half of a pair of surrogates.
+  for (std::size_t capacity = 0; capacity < wide.size(); ++capacity) {
+    SCOPED_TRACE(capacity);
+    const bool halfPair =
+        capacity > 0 && wide[capacity - 1] >= 0xD800 && wide[capacity - 1] <= 0xDBFF;
+    const std::u16string cut(name, OsModuleFileName(name, capacity));
+    EXPECT_EQ(cut, wide.substr(0, halfPair ? capacity - 1 : capacity));
   }
   char bytes[1040];
   EXPECT_EQ(std::string(bytes, OsWideToBytes(OsAnsiCodePage, wide.data(), wide.size(), bytes,

@@ -103,6 +103,36 @@ TEST(Output, AFullBufferIsWrittenOutMidStatement) {
   EXPECT_EQ(fake_os::Output(), "");
 }
 
+// A line statement whose text or line break fills the buffer, whose write then fails: the
+// failure is that statement's, and nothing of the statement after the filling byte is kept.
+TEST(Output, ALineStatementThatFailsToWriteTheFullBufferKeepsNoneOfItsRest) {
+  const struct {
+    const char* Name;
+    std::size_t Gap;           // bytes of the buffer left free before the statement
+    std::u16string_view Text;  // the line's text, for WriteTextLine; WriteLineBreak without
+    bool LineBreakOnly;
+  } cases[] = {
+      {"a text that fills the buffer", 3, u"abcd", false},
+      {"a line break that fills the buffer after the text", 3, u"ab", false},
+      {"a line break alone that fills the buffer", 1, u"", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Start(OsKindBuffered);
+    Os.WriteScript = fake_os::FailAt(1, 30);
+    WriteText(std::u16string(OutputCapacity - c.Gap, u'a'));
+    if (c.LineBreakOnly) {
+      WriteLineBreak();
+    } else {
+      WriteTextLine(c.Text);
+    }
+    EXPECT_EQ(IoResult().Code, 30);
+    FlushOutput();
+    EXPECT_EQ(IoResult().Code, 0);
+    EXPECT_EQ(fake_os::Output(), "");
+  }
+}
+
 // Fields written after a text that leaves `gap` bytes of the buffer free: the buffer must leave
 // at the very statement that fills it, in one write of the whole buffer, and a failure of that
 // write must be that statement's.

@@ -18,15 +18,24 @@ void Append(char16_t* out, std::size_t capacity, std::size_t& length,
   length += take;
 }
 
-// The message's own text, from the table of messages; empty for a numbered one.
-std::string_view OwnMessage(IoMessage message) {
-  static constexpr std::string_view Texts[] = {
+// Each message's own text, in the table's order; empty for a numbered one.
+constexpr std::string_view OwnTexts[] = {
 #define STARMATRIX_IO_MESSAGE_TEXT(message, text, own, posix, windows) text,
-      STARMATRIX_IO_MESSAGES(STARMATRIX_IO_MESSAGE_TEXT)
+    STARMATRIX_IO_MESSAGES(STARMATRIX_IO_MESSAGE_TEXT)
 #undef STARMATRIX_IO_MESSAGE_TEXT
-  };
-  const auto index = static_cast<std::size_t>(message);
-  return index < std::size(Texts) ? Texts[index] : std::string_view();
+};
+
+// The report ends the message with a full stop of its own, so no message may end with one; a
+// numbered message ends with a digit.
+constexpr bool NoneEndsWithAFullStop() {
+  return std::none_of(std::begin(OwnTexts), std::end(OwnTexts),
+                      [](std::string_view text) { return text.ends_with('.'); });
+}
+static_assert(NoneEndsWithAFullStop(), "a message that ends with a full stop");
+
+// The message's own text; empty for a numbered one. Every message is an enumerator of the table.
+std::string_view OwnMessage(IoMessage message) {
+  return OwnTexts[static_cast<std::size_t>(message)];
 }
 
 // The position as exactly eight upper-case hexadecimal digits.
@@ -68,9 +77,6 @@ std::size_t ComposeFailureReport(const EInOutError& error, char16_t* out, std::s
   const std::u16string_view text(message,
                                  IoErrorMessage(error.Failure, message, std::size(message)));
   Append(out, capacity, length, text);
-  if (!text.empty() && text.back() != u'.') {
-    Append(out, capacity, length, std::string_view("."));
-  }
-  Append(out, capacity, length, std::string_view("\r\n"));
+  Append(out, capacity, length, std::string_view(".\r\n"));
   return length;
 }
