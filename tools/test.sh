@@ -1,8 +1,7 @@
 #!/bin/sh
 # Builds and runs the tests, part by part:
 #   tools/test.sh [PART...]
-# With no part, every part below but coverage and the single machines (which "cross" runs),
-# after installing every group of tools/debian-packages that a fresh machine lacks. Parts named
+# With no part, every part below but the single machines (which "cross" runs), after installing every group of tools/debian-packages that a fresh machine lacks. Parts named
 # run alone, in the order given, each installing only its own groups. The parts:
 #   native         the native build and its tests
 #   coverage       the tests' line and branch coverage of src/, every line and branch that no
@@ -28,7 +27,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-everything="native mutants windows analyze packages bench sanitize fuzz cross"
+everything="native coverage mutants windows analyze packages bench sanitize fuzz cross"
 parts=$everything
 for machine in $(tools/linux-machines.sh cross machine); do
   parts="$parts linux-$machine"
