@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds and runs the tests, part by part:
 #   tools/test.sh [PART...]
-# With no part, every part below but the single machines (which "cross" runs), after installing every group of tools/debian-packages that a fresh machine lacks. Parts named
-# run alone, in the order given, each installing only its own groups. The parts:
+# With no part, every part below but the single machines (which "cross" runs), after installing
+# every group of tools/debian-packages that a fresh machine lacks. Parts named run alone, in the
+# order given, each installing only its own groups. The parts:
 #   native         the native build and its tests
 #   coverage       the tests' line and branch coverage of src/, every line and branch that no
 #                  test takes listed with its reason (tools/coverage.sh)
