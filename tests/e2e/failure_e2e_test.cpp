@@ -15,6 +15,7 @@
 #include <iostream>
 #include <optional>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -447,10 +448,18 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> TextSection(const std::st
   }
   const bool wide = elf[4] == 2;
   const bool big = elf[5] == 2;
-  const auto field = [&elf, big](std::uint64_t at, std::size_t size) {
+  // A file offset as an index into the file, which a 32-bit machine's size_t holds whenever it
+  // lies inside the file.
+  const auto offset = [&elf](std::uint64_t at) {
+    if (at >= elf.size()) {
+      throw std::out_of_range("an offset past the end of the ELF file");
+    }
+    return static_cast<std::size_t>(at);
+  };
+  const auto field = [&elf, &offset, big](std::uint64_t at, std::size_t size) {
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < size; ++i) {
-      value = (value << 8) | static_cast<unsigned char>(elf.at(at + (big ? i : size - 1 - i)));
+      value = (value << 8) | static_cast<unsigned char>(elf[offset(at + (big ? i : size - 1 - i))]);
     }
     return value;
   };
@@ -475,7 +484,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> TextSection(const std::st
   const std::uint64_t nameTable = section(names, 0x18, 0x10);
   for (std::uint64_t i = 0; i < sectionCount; ++i) {
     const std::uint64_t name = field(sections + i * sectionSize, 4);
-    if (elf.compare(nameTable + name, 6, std::string(".text\0", 6)) == 0) {
+    if (elf.compare(offset(nameTable + name), 6, std::string(".text\0", 6)) == 0) {
       const std::uint64_t address = section(i, 0x10, 0x0C);
       return std::pair(address - base, address - base + section(i, 0x20, 0x14));
     }
