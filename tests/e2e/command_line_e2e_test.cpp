@@ -73,19 +73,9 @@ TEST_P(Options, AFirstArgumentThatIsAnOptionPrintsItsTextAndEnds) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EndToEnd, Options,
-                         ::testing::Values(Connection::Pipes, Connection::Files,
-                                           Connection::Terminal),
+INSTANTIATE_TEST_SUITE_P(EndToEnd, Options, ::testing::ValuesIn(EveryConnection),
                          [](const ::testing::TestParamInfo<Connection>& param) {
-                           switch (param.param) {
-                             case Connection::Pipes:
-                               return "Pipes";
-                             case Connection::Files:
-                               return "Files";
-                             case Connection::Terminal:
-                               break;
-                           }
-                           return "Terminal";
+                           return std::string(ConnectionName(param.param));
                          });
 
 // The class, byte order and machine from the ELF header of `path`.

@@ -82,19 +82,9 @@ TEST_P(Dialogue, PrintsTheLargestStarWhole) {
   EXPECT_EQ(r.Status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(EndToEnd, Dialogue,
-                         ::testing::Values(Connection::Pipes, Connection::Files,
-                                           Connection::Terminal),
+INSTANTIATE_TEST_SUITE_P(EndToEnd, Dialogue, ::testing::ValuesIn(EveryConnection),
                          [](const ::testing::TestParamInfo<Connection>& param) {
-                           switch (param.param) {
-                             case Connection::Pipes:
-                               return "Pipes";
-                             case Connection::Files:
-                               return "Files";
-                             case Connection::Terminal:
-                               break;
-                           }
-                           return "Terminal";
+                           return std::string(ConnectionName(param.param));
                          });
 
 TEST(EndToEnd, EndsNormallyWhenTheInputEndsAfterTheSize) {

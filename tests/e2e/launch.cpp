@@ -340,6 +340,18 @@ Finished Running::Wait() {
   return {out_, errText_, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
 }
 
+const char* ConnectionName(Connection connection) {
+  switch (connection) {
+    case Connection::Pipes:
+      return "Pipes";
+    case Connection::Files:
+      return "Files";
+    case Connection::Terminal:
+      break;
+  }
+  return "Terminal";
+}
+
 Finished RunWhole(std::string_view input, const Launch& launch) {
   Running program(launch, input);
   if (launch.Connect != Connection::Files) {

@@ -20,6 +20,12 @@ enum class Connection : unsigned char {
   Terminal,  // one pseudo-terminal in raw mode, so the bytes read from it are the program's own
 };
 
+// Every connection, in the order the tests that run over each one are listed, and the name each
+// gives those tests.
+inline constexpr Connection EveryConnection[] = {Connection::Pipes, Connection::Files,
+                                                 Connection::Terminal};
+const char* ConnectionName(Connection connection);
+
 // Owns a file descriptor and closes it once.
 class Descriptor {
  public:
