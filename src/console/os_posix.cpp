@@ -261,11 +261,10 @@ extern "C" void __gcov_dump();  // NOLINT(bugprone-reserved-identifier): gcov's 
 void OsExitProcess(int status) {
 #ifdef STARMATRIX_COVERAGE
   // Under a file-size limit the counters' files would be cut short, and spoiled for every run
-  // after; such a run's counts are left out instead.
-  // They are written by a child of the process, which strace follows only when asked, so that
-  // the faults that a test injects into this process's reads and writes never land on the
-  // counters' files (gcov takes a file that it cannot read for an empty one, and the counts of
-  // every earlier run would be lost). fork is
+  // after; such a run's counts are left out instead. They are written by a child of the process,
+  // which strace follows only when asked, so that the faults that a test injects into this
+  // process's reads and writes never land on the counters' files (gcov takes a file that it
+  // cannot read for an empty one, and the counts of every earlier run would be lost). fork is
   // called through a pointer: a call by name is gcov's own, which empties the child's counters.
   rlimit limit{};
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY) {

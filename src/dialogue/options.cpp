@@ -28,21 +28,15 @@ void WriteCheckedLine(std::u16string_view line) {
 }  // namespace
 
 void WriteRequestedText(ProgramRequest request) {
-  switch (request) {
-    case ProgramRequest::Version:
-      // The version is project()'s, given to the build as STARMATRIX_VERSION.
-      WriteCheckedLine(u"starmatrix " STARMATRIX_VERSION);
-      break;
-    case ProgramRequest::Help:
-      WriteCheckedLine(u"Usage: starmatrix [OPTION]");
-      WriteCheckedLine(
-          u"Asks for an odd size from 1 to 99, prints a star of asterisks in a square");
-      WriteCheckedLine(u"matrix of that size, and waits for Enter.");
-      WriteCheckedLine(HelpOptionLine());
-      WriteCheckedLine(u"  --version   print the version and exit");
-      WriteCheckedLine(u"See starmatrix(1): man starmatrix");
-      break;
-    case ProgramRequest::Dialogue:
-      break;
+  if (request == ProgramRequest::Version) {
+    // The version is project()'s, given to the build as STARMATRIX_VERSION.
+    WriteCheckedLine(u"starmatrix " STARMATRIX_VERSION);
+    return;
   }
+  WriteCheckedLine(u"Usage: starmatrix [OPTION]");
+  WriteCheckedLine(u"Asks for an odd size from 1 to 99, prints a star of asterisks in a square");
+  WriteCheckedLine(u"matrix of that size, and waits for Enter.");
+  WriteCheckedLine(HelpOptionLine());
+  WriteCheckedLine(u"  --version   print the version and exit");
+  WriteCheckedLine(u"See starmatrix(1): man starmatrix");
 }

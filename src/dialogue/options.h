@@ -9,8 +9,8 @@ enum class ProgramRequest : unsigned char { Dialogue, Version, Help };
 // What the arguments ask for; argv[0] is the program's own name.
 ProgramRequest RequestFromArguments(int argc, const char* const* argv);
 
-// Writes the requested text through the write statements, checking each; the dialogue writes
-// nothing here.
+// Writes the text of the version or of the help, whichever `request` (never the dialogue) asks
+// for, through the write statements, checking each.
 void WriteRequestedText(ProgramRequest request);
 
 // The platform's own spelling of the help option besides --help (/? on Windows), and the help's
