@@ -56,6 +56,14 @@ using fake_os::Os;
 
 namespace {
 
+// The standard handles, numbered unlike the streams and unlike a handle left at zero, so that
+// a call on a handle that was never asked for fails as on an invalid handle.
+constexpr OsHandle FirstHandle = 0x60;
+
+OsHandle HandleOf(OsStdStream stream) {
+  return FirstHandle + stream;
+}
+
 // The codes mean here what they mean on the program's home platform.
 IoCode Failure(int code) {
   switch (code) {
@@ -75,18 +83,17 @@ IoCode Failure(int code) {
 void OsStartUp() {}
 
 OsHandle OsGetStdHandle(OsStdStream stream) {
-  return stream;
+  return HandleOf(stream);
 }
 
 OsFileKind OsGetFileKind(OsHandle handle) {
-  switch (handle) {
-    case OsStdInput:
-      return Os.InputKind;
-    case OsStdOutput:
-      return Os.OutputKind;
-    default:
-      return Os.ErrorKind;
+  if (handle == HandleOf(OsStdInput)) {
+    return Os.InputKind;
   }
+  if (handle == HandleOf(OsStdOutput)) {
+    return Os.OutputKind;
+  }
+  return handle == HandleOf(OsStdError) ? Os.ErrorKind : OsKindUnusable;
 }
 
 namespace {
@@ -103,13 +110,13 @@ IoCode Logged(OsStdStream stream, std::string bytes, std::size_t count, int code
 
 }  // namespace
 
-IoCode OsRead(OsHandle, char* buffer, std::size_t capacity, std::size_t* count) {
+IoCode OsRead(OsHandle handle, char* buffer, std::size_t capacity, std::size_t* count) {
   *count = 0;
   if (++Os.Reads > Os.ReadLimit && Os.ReadLimit != 0) {
     throw fake_os::Runaway{};
   }
   const fake_os::Outcome outcome = Scripted(Os.ReadScript, Os.Reads);
-  if (Os.InputKind == OsKindUnusable) {
+  if (Os.InputKind == OsKindUnusable || handle != HandleOf(OsStdInput)) {
     return Logged(OsStdInput, {}, 0, fake_os::InvalidHandleCode);
   }
   if (outcome.How == fake_os::Outcome::Fail) {
@@ -135,7 +142,7 @@ IoCode OsRead(OsHandle, char* buffer, std::size_t capacity, std::size_t* count) 
 
 IoCode OsWrite(OsHandle handle, const char* bytes, std::size_t length, std::size_t* count) {
   *count = 0;
-  if (handle == OsStdError) {
+  if (handle == HandleOf(OsStdError)) {
     if (Os.ErrorKind == OsKindUnusable) {
       return Logged(OsStdError, std::string(bytes, length), 0, fake_os::InvalidHandleCode);
     }
@@ -151,7 +158,7 @@ IoCode OsWrite(OsHandle handle, const char* bytes, std::size_t length, std::size
   Os.InputPosAtWrite.push_back(Os.InputPos);
   const fake_os::Outcome outcome = Scripted(Os.WriteScript, call);
   int code = 0;
-  if (Os.OutputKind == OsKindUnusable) {
+  if (Os.OutputKind == OsKindUnusable || handle != HandleOf(OsStdOutput)) {
     code = fake_os::InvalidHandleCode;
   } else if (outcome.How == fake_os::Outcome::Fail) {
     code = outcome.Code;

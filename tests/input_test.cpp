@@ -187,14 +187,6 @@ TEST(EndOfInput, IsRememberedAndNothingMoreIsRead) {
   EXPECT_EQ(value, 0);
 }
 
-TEST(EndOfInput, ComesForEveryStepAfterTheStreamsClose) {
-  Start("5\n7\n");
-  ConsoleClose();
-  std::int32_t value = 0;
-  EXPECT_FALSE(ReadInteger(value));
-  EXPECT_EQ(Os.Reads, 0);
-}
-
 TEST(FailedRead, StoresItsCodeAndTheNextStepReadsAgain) {
   Start("42\n");
   Os.ReadScript = fake_os::FailAt(1, 5);

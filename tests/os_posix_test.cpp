@@ -221,6 +221,11 @@ TEST(PosixSeam, TextBecomesUtf8AndEscapedBytesComeBackAsTheyWere) {
       {std::u16string(1, u'\xd800'), "\xef\xbf\xbd"},  // a lone high surrogate
       {u"\xd800z", "\xef\xbf\xbdz"},                   // a high surrogate before a character
       {u"\xdbff\xe000", "\xef\xbf\xbd\xee\x80\x80"},   // ... before one past the low ones
+      {u"\xd800\xdbff", "\xef\xbf\xbd\xef\xbf\xbd"},   // ... before another high one
+      {u"\xdc00\xdc80", "\xef\xbf\xbd\x80"},           // a low one first, then an escaped byte
+      {u"\xd7ff\xdc80", "\xed\x9f\xbf\x80"},           // the character before the surrogates
+      {u"\xdc7fz", "\xef\xbf\xbdz"},                   // a low surrogate below the escapes
+      {u"\xdd00z", "\xef\xbf\xbdz"},                   // ... and above them
   };
   for (const auto& c : cases) {
     char bytes[32];
@@ -228,6 +233,12 @@ TEST(PosixSeam, TextBecomesUtf8AndEscapedBytesComeBackAsTheyWere) {
         OsWideToBytes(OsOemCodePage, c.Text.data(), c.Text.size(), bytes, sizeof bytes);
     EXPECT_EQ(std::string(bytes, n), c.Bytes);
   }
+  // Only the units of the text are read: a high surrogate at its end stands alone, whatever
+  // follows it in memory.
+  const char16_t pair[] = {0xD83D, 0xDE00};
+  char alone[8];
+  EXPECT_EQ(std::string(alone, OsWideToBytes(OsOemCodePage, pair, 1, alone, sizeof alone)),
+            "\xef\xbf\xbd");
   // A full buffer ends the text before the first unit that does not fit whole.
   const struct {
     std::u16string_view Text;
@@ -245,6 +256,16 @@ TEST(PosixSeam, TextBecomesUtf8AndEscapedBytesComeBackAsTheyWere) {
                                              c.Capacity)),
               c.Bytes);
   }
+}
+
+TEST(PosixSeam, ModuleFileNameIsTheFilesNameWhateverTheProgramWasStartedBy) {
+  char startedAs[] = "started-as";
+  char* const name = program_invocation_short_name;
+  program_invocation_short_name = startedAs;
+  char16_t module[260];
+  const std::u16string found(module, OsModuleFileName(module, std::size(module)));
+  program_invocation_short_name = name;
+  EXPECT_EQ(found, u"starmatrix_os_tests");
 }
 
 // A run of a renamed copy of this binary is told the name it should find, and how many of its
@@ -338,27 +359,35 @@ TEST(PosixSeam, ModuleFileNameKeepsTheBytesOfEveryName) {
     const char* Name;
     std::size_t KeptBytes;
   } cases[] = {
-      {"a\x7fz", 0},                                        // DEL, the last of one byte
-      {"a\xc2\x80z", 0},                                    // U+0080, the first of two bytes
-      {"a\xc3\xa9z", 0},                                    // U+00E9
-      {"a\xdf\xbfz", 0},                                    // U+07FF, the last of two bytes
-      {"a\xe0\xa0\x80z", 0},                                // U+0800, the first of three bytes
-      {"a\xe2\x82\xacz", 0},                                // U+20AC
-      {"a\xef\xbf\xbfz", 0},                                // U+FFFF, the last of three bytes
-      {"a\xf0\x90\x80\x80z", 0},                            // U+10000, the first of four bytes
-      {"a\xf0\x9f\x98\x80z", 0},                            // U+1F600
-      {"a\xf4\x8f\xbf\xbfz", 0},                            // U+10FFFF, the last there is
+      {"a\x7fz", 0},              // DEL, the last of one byte
+      {"a\xc2\x80z", 0},          // U+0080, the first of two bytes
+      {"a\xc3\xa9z", 0},          // U+00E9
+      {"a\xdf\xbfz", 0},          // U+07FF, the last of two bytes
+      {"a\xe0\xa0\x80z", 0},      // U+0800, the first of three bytes
+      {"a\xe2\x82\xacz", 0},      // U+20AC
+      {"a\xed\x9f\xbfz", 0},      // U+D7FF, the last before the surrogates
+      {"a\xee\x80\x80z", 0},      // U+E000, the first after them
+      {"a\xef\xbf\xbfz", 0},      // U+FFFF, the last of three bytes
+      {"a\xf0\x90\x80\x80z", 0},  // U+10000, the first of four bytes
+      {"a\xf0\x9f\x98\x80z", 0},  // U+1F600
+      {"a\xf1\x80\x80\x80z", 0},  // U+40000, a lead byte's last bit set
+      {"a\xf4\x8f\xbf\xbfz", 0},  // U+10FFFF, the last there is
       {"\xc4\x8d\xe2\x82\xac\xf0\x9f\x98\x80\xc3\xa9", 0},  // several in a row
       {"a\x80z", 1},                                        // a continuation byte with no lead
+      {"a\x80\x90\x80\x80z", 4},                            // continuation bytes alone, four long
       {"a\xc0\xafz", 2},                                    // an overlong '/'
+      {"a\xc1\xbfz", 2},                                    // an overlong U+007F in two bytes
+      {"a\xe0\x9f\xbfz", 3},                                // an overlong U+07FF in three bytes
       {"a\xe0\x80\xafz", 3},                                // an overlong '/' in three bytes
       {"a\xe0\x82\x80z", 3},                                // an overlong U+0080 in three bytes
       {"a\xf0\x8f\xbf\xbfz", 4},                            // an overlong U+FFFF in four bytes
-      {"a\xed\xa0\x80z", 3},                                // an encoded surrogate
+      {"a\xed\xa0\x80z", 3},                                // the first surrogate, encoded
+      {"a\xed\xbf\xbfz", 3},                                // the last surrogate, encoded
       {"a\xe2\x82z", 2},                                    // a sequence cut short
       {"a\xf0\x9f\x98", 3},                                 // a sequence cut short by the end
       {"a\xf4\x90\x80\x80z", 4},                            // past U+10FFFF
       {"a\xf5\xf8\xfc\xfe\xffz", 5},                        // bytes that start nothing
+      {"a\xf8\x90\x80\x80z", 4},                            // a five-byte lead before three more
   };
   for (const auto& c : cases) {
     const std::string name = "starmatrix_os_" + std::to_string(getpid()) + "_" + c.Name;

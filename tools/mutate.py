@@ -10,7 +10,9 @@ constant one more and one less, a binary + for - and back (+= and -= too), a ret
 changed (true and false swapped, any other value replaced by {}), a call or assignment statement
 removed, a break or continue removed. The tool builds the native program and tests incrementally
 in build/mutate (configured once) and runs the test command on each mutant that compiles, with a
-time limit. A mutant is caught when the tests fail, caught by the time limit when they run past
+time limit. The files that only the Windows build compiles (*_win32.cpp, the Windows seam) are
+mutated in the Windows build instead, build/mutate-windows, whose tests run under Wine, followed
+by the end-to-end tests against its program, which build/mutate-wine builds natively. A mutant is caught when the tests fail, caught by the time limit when they run past
 it (a mutant that hangs), did not compile when the build fails, and survived otherwise. Every
 survivor is printed with its file, line, the original and the mutated line, then a table by file.
 
@@ -31,6 +33,7 @@ file in src/.
 """
 
 import argparse
+import ctypes
 import fcntl
 import os
 import re
@@ -44,12 +47,47 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build", "mutate")
 BACKUP = os.path.join(BUILD, "mutating")
 EQUIVALENTS = os.path.join(ROOT, "tools", "mutants-equivalent")
-# The Windows seam is not part of the native build; a mutant of it could not fail anything.
-NOT_NATIVE = {"src/console/os_win32.cpp"}
 SOURCE_SUFFIXES = (".cpp", ".h")
-BUILD_COMMAND = "nice cmake --build build/mutate -j2"
-DEFAULT_TEST = ("ctest --test-dir build/mutate -j2 --timeout {timeout} --stop-on-failure "
-                "--label-exclude wine --output-on-failure")
+PR_SET_CHILD_SUBREAPER = 36  # from <linux/prctl.h>
+
+
+def windows_only(name):
+    """Whether only the Windows build compiles the file: the Windows seam and the like."""
+    return name.endswith("_win32.cpp")
+
+
+class Build:
+    """Where and how the mutants of one platform are built and tested."""
+
+    def __init__(self, configure, build, test):
+        self.configure = configure  # [(folder, command)], each run when its folder is new
+        self.build = build
+        self.test = test
+
+
+# Unoptimized, for the quickest builds; linked statically like the release, which the end-to-end
+# tests' injected faults count on; the Windows program's tests left out.
+NATIVE = Build(
+    configure=[("build/mutate", "cmake --preset native -B build/mutate -DCMAKE_BUILD_TYPE=Debug "
+                                "-DBUILD_TESTING=ON -DSTARMATRIX_WINDOWS_BUILD=")],
+    build="nice cmake --build build/mutate -j2",
+    test=("ctest --test-dir build/mutate -j2 --timeout {timeout} --stop-on-failure "
+          "--label-exclude wine --output-on-failure"))
+# The Windows build with its unit, seam and fault tests under Wine, then the end-to-end tests
+# against its program, which a native build of the end-to-end tests alone runs under Wine.
+WINDOWS = Build(
+    configure=[("build/mutate-windows", "cmake --preset windows -B build/mutate-windows "
+                                        "-DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON"),
+               ("build/mutate-wine", "cmake --preset native -B build/mutate-wine "
+                                     "-DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON "
+                                     "-DSTARMATRIX_WINDOWS_BUILD=" +
+                                     os.path.join(ROOT, "build", "mutate-windows") +
+                                     " && nice cmake --build build/mutate-wine -j2 "
+                                     "--target starmatrix_e2e_tests")],
+    build="nice cmake --build build/mutate-windows -j2",
+    test=("ctest --test-dir build/mutate-windows -j2 --timeout {timeout} --stop-on-failure "
+          "--output-on-failure && ctest --test-dir build/mutate-wine -j2 --timeout {timeout} "
+          "--stop-on-failure --label-regex '^wine$' --output-on-failure"))
 
 
 class Interrupted(Exception):
@@ -182,7 +220,7 @@ def mutants_of_line(line, previous=None):
                 add("constant", match.start(), match.end(), text + suffix)
 
     match = RETURN.match(line)
-    if match and match.group(2) not in ("{}",):
+    if match and match.group(2) not in ("{}", "std::nullopt"):  # nothing else to give
         value = match.group(2)
         indent = match.group(1)
         replacement = {"true": "false", "false": "true"}.get(value, "{}")
@@ -262,9 +300,47 @@ def read_equivalents(path):
 # ----------------------------------------------------------------------------------------------
 # Running the build and the tests.
 
+def adopt_orphans():
+    """Makes this process the parent of every process that a build or test run leaves behind (a
+    mutant's program that a killed test had started in a session of its own, say), in place of
+    the system's first process, so that end_orphans finds them."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        print("mutate: cannot adopt the processes that tests leave behind: "
+              + os.strerror(ctypes.get_errno()), file=sys.stderr)
+
+
+def end_orphans():
+    """Ends every process left behind by a build or test run, which this process adopted: a
+    mutant's program that spins would take a core for ever."""
+    while True:
+        orphans = []
+        for entry in os.listdir("/proc"):
+            try:
+                with open(f"/proc/{entry}/stat", encoding="utf-8", errors="replace") as handle:
+                    fields = handle.read().rsplit(")", 1)[1].split()
+            except (OSError, IndexError):
+                continue  # not a process, or one that has ended
+            if int(fields[1]) == os.getpid():
+                orphans.append(int(entry))
+        if not orphans:
+            return
+        for pid in orphans:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        for pid in orphans:
+            try:
+                os.waitpid(pid, 0)
+            except ChildProcessError:
+                pass
+
+
 def run(command, limit, log):
     """Runs a shell command in its own process group; returns its exit status, or None when it
-    ran past `limit` seconds. Its output goes to `log`. The group is ended on every way out."""
+    ran past `limit` seconds. Its output goes to `log`. The group, and every process that the
+    command left behind, is ended on every way out."""
     with open(log, "w", encoding="utf-8") as out:
         process = subprocess.Popen(command, shell=True, cwd=ROOT, stdin=subprocess.DEVNULL,
                                    stdout=out, stderr=subprocess.STDOUT, start_new_session=True)
@@ -279,6 +355,7 @@ def run(command, limit, log):
                 except ProcessLookupError:
                     pass
                 process.wait()
+            end_orphans()
 
 
 def tests_timed_out(log):
@@ -366,9 +443,10 @@ def parse_arguments():
     parser.add_argument("files", nargs="*", help="files of src/ to mutate (default: all)")
     parser.add_argument("--changed", nargs="?", const="HEAD~1", metavar="REV",
                         help="only the lines changed since REV (default HEAD~1)")
-    parser.add_argument("--test-command", default=DEFAULT_TEST,
-                        help="the shell command that runs the tests, from the project's root; "
-                             "{timeout} stands for each test's limit (default: %(default)s)")
+    parser.add_argument("--test-command", metavar="COMMAND",
+                        help="the shell command that runs the native build's tests, from the "
+                             "project's root; {timeout} stands for each test's limit (default: "
+                             + NATIVE.test.replace("%", "%%") + ")")
     parser.add_argument("--test-timeout", type=int, default=None, metavar="S",
                         help="the limit for one test and, twice over, for the whole test "
                              "command (default: three times the unmutated run's, at least 30 s)")
@@ -385,6 +463,7 @@ def main():
     for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
         signal.signal(number, on_signal)
 
+    adopt_orphans()
     os.makedirs(BUILD, exist_ok=True)
     # One run at a time: another would read or build the files that this one mutates.
     lock = open(os.path.join(BUILD, "lock"), "w", encoding="utf-8")
@@ -414,9 +493,6 @@ def main():
 
     plan = []  # (file, line number, kind, original, mutated)
     for name in sorted(lines_of):
-        if name in NOT_NATIVE:
-            print(f"mutate: {name} is left out: the native build does not compile it")
-            continue
         with open(os.path.join(ROOT, name), encoding="utf-8") as handle:
             lines = handle.read().split("\n")
         wanted = lines_of[name]
@@ -443,37 +519,15 @@ def main():
 
 
 def mutate(arguments, plan, equivalents):
-    log_build = os.path.join(BUILD, "mutant-build.log")
-    log_test = os.path.join(BUILD, "mutant-test.log")
-    if not os.path.exists(os.path.join(BUILD, "CMakeCache.txt")):
-        # Unoptimized, for the quickest builds; linked statically like the release, which the
-        # end-to-end tests' injected faults count on; the Windows program's tests left out.
-        configure = ("cmake --preset native -B build/mutate -DCMAKE_BUILD_TYPE=Debug "
-                     "-DBUILD_TESTING=ON -DSTARMATRIX_WINDOWS_BUILD=")
-        if run(configure, 600, log_build) != 0:
-            print(f"mutate: configuring build/mutate failed, see {log_build}", file=sys.stderr)
-            return 2
-    if run(BUILD_COMMAND, arguments.build_timeout, log_build) != 0:
-        print(f"mutate: the unmutated build fails, see {log_build}", file=sys.stderr)
-        return 2
-    timeout = arguments.test_timeout or 300
-    started = time.monotonic()
-    if run(arguments.test_command.format(timeout=timeout), None, log_test) != 0:
-        print(f"mutate: the tests fail before any mutant, see {log_test}", file=sys.stderr)
-        return 2
-    baseline = time.monotonic() - started
-    if arguments.test_timeout is None:
-        timeout = max(30, int(3 * baseline) + 1)
-    limit = 2 * timeout
-    print(f"mutate: {len(plan)} mutants; the unmutated tests took {baseline:.0f} s, "
-          f"so each test may take {timeout} s and the whole command {limit} s", flush=True)
-
+    """Tests the native build's mutants, then the Windows build's; returns the exit status."""
     results = []
-    by_file = {}
-    for name, number, kind, original, mutated in plan:
-        by_file.setdefault(name, []).append((number, kind, original, mutated))
     try:
-        test_each(arguments, by_file, len(plan), timeout, limit, equivalents, results)
+        for build, test_command in ((NATIVE, arguments.test_command or NATIVE.test),
+                                    (WINDOWS, WINDOWS.test)):
+            mutants = [m for m in plan if windows_only(m[0]) == (build is WINDOWS)]
+            if mutants and not test_platform(arguments, build, test_command, mutants,
+                                             equivalents, results):
+                return 2
     except Interrupted:
         if results:
             print("\nmutate: the mutants tested before the run was stopped:")
@@ -482,11 +536,34 @@ def mutate(arguments, plan, equivalents):
     return report(results, equivalents)
 
 
-def test_each(arguments, by_file, count, timeout, limit, equivalents, results):
-    """Builds and tests each mutant, appending (file, line, operator, original, mutated, outcome)
-    to `results`."""
+def test_platform(arguments, build, test_command, plan, equivalents, results):
+    """Builds and tests one platform's mutants, appending (file, line, operator, original,
+    mutated, outcome) to `results`; False when the build or the tests fail unmutated."""
     log_build = os.path.join(BUILD, "mutant-build.log")
     log_test = os.path.join(BUILD, "mutant-test.log")
+    for folder, configure in build.configure:
+        if not os.path.exists(os.path.join(ROOT, folder, "CMakeCache.txt")) and \
+                run(configure, 1200, log_build) != 0:
+            print(f"mutate: configuring {folder} failed, see {log_build}", file=sys.stderr)
+            return False
+    if run(build.build, arguments.build_timeout, log_build) != 0:
+        print(f"mutate: the unmutated build fails, see {log_build}", file=sys.stderr)
+        return False
+    timeout = arguments.test_timeout or 600
+    started = time.monotonic()
+    if run(test_command.format(timeout=timeout), None, log_test) != 0:
+        print(f"mutate: the tests fail before any mutant, see {log_test}", file=sys.stderr)
+        return False
+    baseline = time.monotonic() - started
+    if arguments.test_timeout is None:
+        timeout = max(30, int(3 * baseline) + 1)
+    limit = 2 * timeout
+    print(f"mutate: {len(plan)} mutants; the unmutated tests took {baseline:.0f} s, "
+          f"so each test may take {timeout} s and the whole command {limit} s", flush=True)
+
+    by_file = {}
+    for name, number, kind, original, mutated in plan:
+        by_file.setdefault(name, []).append((number, kind, original, mutated))
     done = 0
     for name, mutants in by_file.items():
         with Mutating(name) as source:
@@ -495,22 +572,21 @@ def test_each(arguments, by_file, count, timeout, limit, equivalents, results):
                 done += 1
                 changed = lines[:number - 1] + [mutated] + lines[number:]
                 source.write("\n".join(changed).encode("utf-8"))
-                if run(BUILD_COMMAND, arguments.build_timeout, log_build) != 0:
+                if run(build.build, arguments.build_timeout, log_build) != 0:
                     outcome = "did not compile"
                 else:
-                    status = run(arguments.test_command.format(timeout=timeout), limit, log_test)
+                    status = run(test_command.format(timeout=timeout), limit, log_test)
                     if status is None or (status != 0 and tests_timed_out(log_test)):
                         outcome = "caught by the time limit"
                     elif status != 0:
                         outcome = "caught"
+                    elif (name, original.strip(), mutated.strip()) in equivalents:
+                        outcome = "equivalent"
                     else:
-                        key = (name, original.strip(), mutated.strip())
-                        if key in equivalents:
-                            outcome = "equivalent"
-                        else:
-                            outcome = "survived"
+                        outcome = "survived"
                 results.append((name, number, kind, original, mutated, outcome))
-                print(f"[{done}/{count}] {name}:{number} {kind}: {outcome}", flush=True)
+                print(f"[{done}/{len(plan)}] {name}:{number} {kind}: {outcome}", flush=True)
+    return True
 
 
 def report(results, equivalents):

@@ -10,11 +10,6 @@ void ConsoleStartUp() {
   OutputStartUp();
 }
 
-void ConsoleClose() {
-  InputClose();
-  OutputClose();
-}
-
 std::size_t ProgramFileName(char16_t* out, std::size_t capacity) {
   return OsModuleFileName(out, capacity);
 }

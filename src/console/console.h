@@ -1,5 +1,5 @@
 // The console text streams as the program meets them: standard input, standard output, the I/O
-// result, and the start and end of the run.
+// result, the start of the run and its end.
 #pragma once
 
 #include <cstddef>
@@ -10,9 +10,6 @@
 
 // Start-up of the streams; nothing is written or read.
 void ConsoleStartUp();
-
-// Closes input, then output; bytes still buffered are written, and a failure goes unreported.
-void ConsoleClose();
 
 // The file name of the program's executable without its directory; returns its length in units,
 // at most `capacity`.

@@ -136,7 +136,3 @@ void DiscardLine() {
     InputPos = InputEnd;
   }
 }
-
-void InputClose() {
-  InputEnded = true;
-}

@@ -13,6 +13,3 @@ bool ReadInteger(std::int32_t& value);
 
 // Discards the rest of the current input line, up to and including its LF.
 void DiscardLine();
-
-// Nothing more is read: every later step finds the end of input.
-void InputClose();

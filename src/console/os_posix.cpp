@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #endif
 
+#include <iterator>
+#include <optional>
 #include <string_view>
 
 #include "console/os.h"
@@ -40,15 +42,17 @@ IoCode Failure(int code) {
   return SystemFailure(SystemCodes, code);
 }
 
-// Waits until a descriptor that the parent may have made non-blocking is ready for `events`.
-// The descriptor's flags are shared with whoever else holds it, so they are never changed.
-int WaitUntilReady(int fd, short events) {
-  pollfd ready{fd, events, 0};
-  int n = 0;
-  do {
-    n = poll(&ready, 1, -1);
-  } while (n < 0 && errno == EINTR);
-  return n < 0 ? errno : 0;
+// Waits until a descriptor that the parent may have made non-blocking is ready for `events`;
+// false when the wait fails, errno telling why. The descriptor's flags are shared with whoever
+// else holds it, so they are never changed.
+bool WaitUntilReady(int fd, short events) {
+  pollfd ready[] = {{.fd = fd, .events = events, .revents = {}}};
+  while (poll(ready, std::size(ready), -1) == -1) {
+    if (errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // Runs one read or write, again after a signal and again when the descriptor is ready after it
@@ -66,45 +70,61 @@ ssize_t Transfer(int fd, short events, Call call) {
     if (errno != EAGAIN && errno != EWOULDBLOCK) {
       return n;
     }
-    if (const int code = WaitUntilReady(fd, events); code != 0) {
-      errno = code;
-      return -1;
+    if (!WaitUntilReady(fd, events)) {
+      return n;
     }
   }
 }
 
-// Decodes one UTF-8 sequence at `p`; returns the code point, or -1 for a malformed sequence, and
-// advances `p` past what it used.
-long DecodeUtf8(const unsigned char*& p, const unsigned char* end) {
+// What a lead byte of UTF-8 starts: how many bytes follow it, its bits of the code point, and
+// the least code point that needs so many bytes (a smaller one is an overlong form).
+struct Sequence {
+  int More;
+  char32_t Bits;
+  char32_t Least;
+};
+
+std::optional<Sequence> SequenceOf(unsigned char lead) {
+  if (lead < 0xC2) {
+    return std::nullopt;  // a continuation byte, or C0 and C1, which start only overlong forms
+  }
+  if (lead < 0xE0) {
+    return Sequence{1, lead & 0x1Fu, 0x80};
+  }
+  if (lead < 0xF0) {
+    return Sequence{2, lead & 0x0Fu, 0x800};
+  }
+  if (lead < 0xF5) {
+    return Sequence{3, lead & 0x07u, 0x10000};
+  }
+  return std::nullopt;  // the start of code points past U+10FFFF, or of nothing
+}
+
+// Decodes one UTF-8 sequence at `p` and advances `p` past it; nothing for a malformed sequence,
+// and `p` stays.
+std::optional<char32_t> DecodeUtf8(const unsigned char*& p, const unsigned char* end) {
   const unsigned char lead = *p;
-  int more = 0;
-  char32_t c = 0;
-  char32_t least = 0;
   if (lead < 0x80) {
     ++p;
     return lead;
   }
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    more = 1, c = lead & 0x1Fu, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    more = 2, c = lead & 0x0Fu, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    more = 3, c = lead & 0x07u, least = 0x10000;
-  } else {
-    return -1;
+  const std::optional<Sequence> sequence = SequenceOf(lead);
+  if (!sequence) {
+    return std::nullopt;
   }
+  char32_t c = sequence->Bits;
   const unsigned char* q = p + 1;
-  for (; more > 0; --more, ++q) {
+  for (int more = sequence->More; more > 0; --more, ++q) {
     if (q == end || (*q & 0xC0u) != 0x80) {
-      return -1;
+      return std::nullopt;
     }
     c = (c << 6) | (*q & 0x3Fu);
   }
-  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-    return -1;
+  if (c < sequence->Least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    return std::nullopt;
   }
   p = q;
-  return static_cast<long>(c);
+  return c;
 }
 
 // Decodes UTF-8 into UTF-16 units, escaping each byte of a malformed sequence; returns how many
@@ -114,14 +134,14 @@ std::size_t Utf8ToWide(std::string_view bytes, char16_t* out, std::size_t capaci
   const auto end = p + bytes.size();
   std::size_t n = 0;
   while (p != end && n < capacity) {
-    const long c = DecodeUtf8(p, end);
-    if (c < 0) {
+    const std::optional<char32_t> c = DecodeUtf8(p, end);
+    if (!c) {
       out[n++] = static_cast<char16_t>(EscapeBase + *p++);
-    } else if (c < 0x10000) {
-      out[n++] = static_cast<char16_t>(c);
+    } else if (*c < 0x10000) {
+      out[n++] = static_cast<char16_t>(*c);
     } else if (n + 2 <= capacity) {
-      out[n++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      out[n++] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      out[n++] = static_cast<char16_t>(0xD800 + ((*c - 0x10000) >> 10));
+      out[n++] = static_cast<char16_t>(0xDC00 + (*c & 0x3FF));
     } else {
       break;
     }
@@ -130,13 +150,13 @@ std::size_t Utf8ToWide(std::string_view bytes, char16_t* out, std::size_t capaci
 }
 
 // The executable's path as the system links it, without the mark of a file deleted since it was
-// started; empty when it cannot be read (no /proc, say).
+// started; empty when it cannot be read (no /proc, say). `path` comes zeroed, so that the link
+// read into it, shorter than it, ends in a NUL.
 std::string_view ExecutablePath(char (&path)[4096]) {
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) {
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  if (length == -1 || static_cast<std::size_t>(length) == sizeof path) {
     return {};
   }
-  path[length] = '\0';
   std::string_view link(path, static_cast<std::size_t>(length));
   constexpr std::string_view Deleted = " (deleted)";
   struct stat status;
@@ -156,15 +176,8 @@ void OsStartUp() {
 }
 
 OsHandle OsGetStdHandle(OsStdStream stream) {
-  switch (stream) {
-    case OsStdInput:
-      return STDIN_FILENO;
-    case OsStdOutput:
-      return STDOUT_FILENO;
-    case OsStdError:
-      break;
-  }
-  return STDERR_FILENO;
+  constexpr int Descriptors[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};  // by OsStdStream
+  return Descriptors[stream];
 }
 
 OsFileKind OsGetFileKind(OsHandle handle) {
@@ -215,7 +228,7 @@ std::size_t OsWideToBytes(OsCodePage, const char16_t* text, std::size_t length, 
     }
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
+      c = 0x10000 + ((c & 0x3FF) << 10) + (text[++i] & 0x3FFu);
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = Replacement;
     }
@@ -238,7 +251,7 @@ std::size_t OsWideToBytes(OsCodePage, const char16_t* text, std::size_t length, 
 }
 
 std::size_t OsModuleFileName(char16_t* out, std::size_t capacity) {
-  char path[4096];
+  char path[4096] = {};
   std::string_view name = ExecutablePath(path);
   if (name.empty()) {
     // The name the program was started by, as the C library keeps it.

@@ -153,11 +153,6 @@ void FlushOutput() {
   }
 }
 
-void OutputClose() {
-  FlushOutput();
-  OutputKind = OsKindUnusable;
-}
-
 void WriteErrorReport(std::u16string_view report) {
   char bytes[2048];
   const std::size_t length =

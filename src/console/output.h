@@ -25,9 +25,6 @@ void WriteCharInField(char16_t c, int width);
 // Hands buffered output to the system.
 void FlushOutput();
 
-// Writes out what is buffered; a failure then goes unreported. Nothing is written after this.
-void OutputClose();
-
 // Writes the failure report to standard error in the OEM code page, unbuffered, in one write,
 // then CR LF in a second. Their results are not checked: there is nowhere left to report them.
 void WriteErrorReport(std::u16string_view report);

@@ -5,20 +5,15 @@
 
 #include "grid/grid.h"
 
-std::int32_t GridSize = 0;
+std::int32_t GridSize;  // 0 at start, as every variable in static storage
 
 namespace {
 
 constexpr std::int32_t LargestSize = 99;
 
-// Output still held is written out first; if that fails, its failure is reported instead.
-[[noreturn]] void ReportFailure(EInOutError error) {
-  try {
-    FlushOutput();
-    CheckIo();
-  } catch (const EInOutError& flushError) {
-    error = flushError;
-  }
+// Every failure is raised by a check right after a flush, or by a read, which comes after the
+// prompt's flush, so no output is ever held when it is reported.
+[[noreturn]] void ReportFailure(const EInOutError& error) {
   char16_t report[512];
   WriteErrorReport({report, ComposeFailureReport(error, report, std::size(report))});
   ExitProgram(1);
@@ -66,6 +61,5 @@ void RunProgram(ProgramRequest request) {
   } catch (const EInOutError& error) {
     ReportFailure(error);
   }
-  ConsoleClose();
   ExitProgram(0);
 }
