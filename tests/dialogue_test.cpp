@@ -166,4 +166,17 @@ TEST(FailureReport, FollowsThePatternWithAFullStopAddedOnce) {
   }
 }
 
+TEST(FailureReport, TooSmallABufferHoldsTheReportsBeginning) {
+  fake_os::Reset();
+  const std::string whole =
+      "Exception EInOutError in module starmatrix at 00000010.\r\nDisk full.\r\n";
+  constexpr std::size_t capacities[] = {0, 1, 30, 45, 66, 70};
+  for (const std::size_t capacity : capacities) {
+    char16_t text[80];
+    const std::u16string_view report(
+        text, ComposeFailureReport({{101, IoMessage::DiskFull}, 0x10}, text, capacity));
+    EXPECT_EQ(std::string(report.begin(), report.end()), whole.substr(0, capacity)) << capacity;
+  }
+}
+
 }  // namespace

@@ -226,6 +226,7 @@ TEST(PosixSeam, TextBecomesUtf8AndEscapedBytesComeBackAsTheyWere) {
       {u"\xd7ff\xdc80", "\xed\x9f\xbf\x80"},           // the character before the surrogates
       {u"\xdc7fz", "\xef\xbf\xbdz"},                   // a low surrogate below the escapes
       {u"\xdd00z", "\xef\xbf\xbdz"},                   // ... and above them
+      {u"\xdfffz", "\xef\xbf\xbdz"},                   // the last low surrogate
   };
   for (const auto& c : cases) {
     char bytes[32];
@@ -249,12 +250,17 @@ TEST(PosixSeam, TextBecomesUtf8AndEscapedBytesComeBackAsTheyWere) {
       {u"a\xdcff\xdce9", 1, "a"},      // no room for an escaped byte
       {u"a\xdcff\xdce9", 2, "a\xff"},  // room for one of two
       {u"\U0001F600z", 3, ""},         // not part of a pair's four bytes
+      {u"a\u00e9", 3, "a\xc3\xa9"},    // a character that fills it exactly
+      {u"\U0001F600", 4, "\xf0\x9f\x98\x80"},
   };
   for (const auto& c : cuts) {
     char cut[8];
+    std::fill(std::begin(cut), std::end(cut), '#');
     EXPECT_EQ(std::string(cut, OsWideToBytes(OsAnsiCodePage, c.Text.data(), c.Text.size(), cut,
                                              c.Capacity)),
               c.Bytes);
+    // Nothing is written past the capacity.
+    EXPECT_EQ(std::string(cut + c.Capacity, std::end(cut)), std::string(8 - c.Capacity, '#'));
   }
 }
 

@@ -12,7 +12,9 @@ removed, a break or continue removed. The tool builds the native program and tes
 in build/mutate (configured once) and runs the test command on each mutant that compiles, with a
 time limit. The files that only the Windows build compiles (*_win32.cpp, the Windows seam) are
 mutated in the Windows build instead, build/mutate-windows, whose tests run under Wine, followed
-by the end-to-end tests against its program, which build/mutate-wine builds natively. A mutant is caught when the tests fail, caught by the time limit when they run past
+by the end-to-end tests against its program, which build/mutate-wine builds natively. A mutant
+of a file that both builds compile that survives the native tests is tested in the Windows build
+too, and is caught when its tests fail there. A mutant is caught when the tests fail, caught by the time limit when they run past
 it (a mutant that hangs), did not compile when the build fails, and survived otherwise. Every
 survivor is printed with its file, line, the original and the mutated line, then a table by file.
 
@@ -54,6 +56,11 @@ PR_SET_CHILD_SUBREAPER = 36  # from <linux/prctl.h>
 def windows_only(name):
     """Whether only the Windows build compiles the file: the Windows seam and the like."""
     return name.endswith("_win32.cpp")
+
+
+def posix_only(name):
+    """Whether only the native build compiles the file: the POSIX seam and the like."""
+    return name.endswith("_posix.cpp")
 
 
 class Build:
@@ -519,15 +526,29 @@ def main():
 
 
 def mutate(arguments, plan, equivalents):
-    """Tests the native build's mutants, then the Windows build's; returns the exit status."""
+    """Tests the native build's mutants, then the Windows build's; returns the exit status. A
+    native survivor in a file that the Windows build compiles too (a column of the table of
+    messages that only Windows reads, say) is tested again in the Windows build, and counts as
+    caught when its tests fail there."""
     results = []
     try:
-        for build, test_command in ((NATIVE, arguments.test_command or NATIVE.test),
-                                    (WINDOWS, WINDOWS.test)):
-            mutants = [m for m in plan if windows_only(m[0]) == (build is WINDOWS)]
-            if mutants and not test_platform(arguments, build, test_command, mutants,
-                                             equivalents, results):
+        native = [m for m in plan if not windows_only(m[0])]
+        if native and not test_platform(arguments, NATIVE, arguments.test_command or NATIVE.test,
+                                        native, equivalents, results):
+            return 2
+        again = [r[:5] for r in results if r[5] == "survived" and not posix_only(r[0])]
+        windows = [m for m in plan if windows_only(m[0])]
+        if again:
+            print(f"mutate: {len(again)} native survivors in files that the Windows build "
+                  "compiles too, tested there", flush=True)
+            second = []
+            if not test_platform(arguments, WINDOWS, WINDOWS.test, again, equivalents, second):
                 return 2
+            outcome_of = {r[:5]: r[5] for r in second}
+            results = [r[:5] + (outcome_of.get(r[:5], r[5]),) for r in results]
+        if windows and not test_platform(arguments, WINDOWS, WINDOWS.test, windows,
+                                         equivalents, results):
+            return 2
     except Interrupted:
         if results:
             print("\nmutate: the mutants tested before the run was stopped:")

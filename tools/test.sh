@@ -8,7 +8,9 @@
 #   coverage       the tests' line and branch coverage of src/, every line and branch that no
 #                  test takes listed with its reason (tools/coverage.sh)
 #   mutants        mutation testing of the lines of src/ that the newest commit changed: each
-#                  small fault put there must fail a test (tools/mutate.py --changed)
+#                  small fault put there must fail a test (tools/mutate.py --changed); the
+#                  Windows seam, and what the native tests let through in files that both
+#                  builds compile, in the Windows build under Wine
 #   windows        the Windows build and its tests under Wine, then the end-to-end tests against
 #                  the Windows program under Wine (run by the native build's tests, so the native
 #                  build is built too)
@@ -56,7 +58,7 @@ coverage() {
 }
 
 mutants() {
-  tools/install-packages.sh build tests mutants
+  tools/install-packages.sh build tests mutants windows wine
   python3 tools/mutate.py --changed
 }
 

@@ -236,12 +236,9 @@ std::size_t OsWideToBytes(OsCodePage, const char16_t* text, std::size_t length, 
     if (capacity - n < size) {
       break;
     }
-    if (size == 1) {
-      out[n++] = static_cast<char>(c);
-      continue;
-    }
-    static constexpr unsigned char Lead[] = {0, 0, 0xC0, 0xE0, 0xF0};
-    out[n] = static_cast<char>(Lead[size] | (c >> (6 * (size - 1))));
+    // The first byte's marks of the length, by the length; a single byte has none.
+    static constexpr unsigned char Lead[] = {0x00, 0xC0, 0xE0, 0xF0};
+    out[n] = static_cast<char>(Lead[size - 1] | (c >> (6 * (size - 1))));
     for (std::size_t k = 1; k < size; ++k) {
       out[n + k] = static_cast<char>(0x80 | ((c >> (6 * (size - 1 - k))) & 0x3F));
     }

@@ -38,15 +38,12 @@ std::string_view OwnMessage(IoMessage message) {
   return OwnTexts[static_cast<std::size_t>(message)];
 }
 
-// The position as exactly eight upper-case hexadecimal digits.
+// The position as exactly eight upper-case hexadecimal digits, the last one first.
 std::string_view PositionDigits(std::uint32_t position, char (&digits)[8]) {
-  char lower[8];
-  const auto [end, error] = std::to_chars(std::begin(lower), std::end(lower), position, 16);
-  const auto length = static_cast<std::size_t>(end - lower);
-  std::fill_n(digits, 8 - length, '0');
-  std::transform(lower, end, digits + 8 - length,
-                 [](char c) { return c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c; });
-  return {digits, 8};
+  for (std::size_t i = std::size(digits); i-- > 0; position >>= 4) {
+    digits[i] = "0123456789ABCDEF"[position & 0xFu];
+  }
+  return {digits, std::size(digits)};
 }
 
 }  // namespace
