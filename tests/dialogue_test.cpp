@@ -3,6 +3,7 @@
 
 #include <regex>
 
+#include "console/os.h"
 #include "dialogue/dialogue.h"
 #include "expected_output.h"
 #include "fake_os.h"
@@ -144,6 +145,35 @@ TEST(FailureReport, ChoosesTheMessageByWhatTheFailureMeans) {
     const std::u16string_view message(text, IoErrorMessage(c.Failure, text, std::size(text)));
     EXPECT_EQ(std::string(message.begin(), message.end()), c.Message) << c.Failure.Code;
   }
+}
+
+// Each system's column of the table of messages: a code takes the message of its own row, and a
+// code of no row, or 0 (no such code), is numbered; no code may stand in two rows.
+TEST(FailureReport, ASystemsCodeTakesTheMessageOfItsRowInItsColumn) {
+  const auto row = [](IoMessage message) { return static_cast<std::size_t>(message); };
+  std::int32_t codes[IoMessageCount] = {};
+  codes[row(IoMessage::FileNotFound)] = 2;
+  codes[row(IoMessage::InvalidNumericInput)] = 9;  // the last row
+  const struct {
+    std::int32_t Code;
+    IoMessage Message;
+  } cases[] = {
+      {2, IoMessage::FileNotFound},
+      {9, IoMessage::InvalidNumericInput},
+      {3, IoMessage::Numbered},
+      {0, IoMessage::Numbered},
+  };
+  for (const auto& c : cases) {
+    const IoCode failure = SystemFailure(codes, c.Code);
+    EXPECT_EQ(failure.Code, c.Code);
+    EXPECT_EQ(failure.Message, c.Message) << c.Code;
+  }
+  EXPECT_TRUE(EachCodeOnce(codes));
+  codes[row(IoMessage::DiskFull)] = 9;
+  EXPECT_FALSE(EachCodeOnce(codes));
+  codes[row(IoMessage::DiskFull)] = 0;
+  codes[row(IoMessage::Numbered)] = 2;  // the first row
+  EXPECT_FALSE(EachCodeOnce(codes));
 }
 
 TEST(FailureReport, FollowsThePatternWithAFullStopAddedOnce) {

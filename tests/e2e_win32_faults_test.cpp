@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "expected_output.h"
@@ -362,24 +363,29 @@ TEST(Win32Faults, WithoutTheModulesPathTheReportNamesTheProgramAsStarted) {
 }
 
 TEST(Win32Faults, AReportWhoseConversionFailsIsWrittenWhole) {
-  // A name with a character outside ASCII, which the report converts to the OEM code page.
-  const NamedCopy copy(L"", L"hv\u011Bzda.exe");
-  // What the character alone becomes in that code page, which the program, started from here,
+  // A name with characters outside ASCII, one of them a surrogate pair, which the report
+  // converts to the OEM code page.
+  const NamedCopy copy(L"", L"hv\u011Bzda\U0001F600.exe");
+  // What each character alone becomes in that code page, which the program, started from here,
   // shares.
-  char alone[8];
-  const int size =
-      WideCharToMultiByte(CP_OEMCP, 0, L"\u011B", 1, alone, sizeof alone, nullptr, nullptr);
-  ASSERT_GT(size, 0);
+  const auto alone = [](std::wstring_view character) {
+    char bytes[8];
+    const int size =
+        WideCharToMultiByte(CP_OEMCP, 0, character.data(), static_cast<int>(character.size()),
+                            bytes, sizeof bytes, nullptr, nullptr);
+    EXPECT_GT(size, 0);
+    return std::string(bytes, size > 0 ? static_cast<std::size_t>(size) : 0);
+  };
   const struct {
     const char* Script;
     std::string Name;
   } cases[] = {
-      // Every conversion fails: each character that is not ASCII becomes '?'.
-      {"WideCharToMultiByte:1-1000:fail:87", "hv?zda.exe"},
+      // Every conversion fails: each character that is not ASCII becomes one '?', a pair too.
+      {"WideCharToMultiByte:1-1000:fail:87", "hv?zda?.exe"},
       // Only the conversion of the whole report (after the measuring of its size) fails: a
       // character at a time, each one as the code page converts it alone.
       {"WideCharToMultiByte:2:fail:87",
-       "hv" + std::string(alone, static_cast<std::size_t>(size)) + "zda.exe"},
+       "hv" + alone(L"\u011B") + "zda" + alone(L"\U0001F600") + ".exe"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Script);

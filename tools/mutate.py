@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Mutation testing of src/: how many small faults put into the program the tests catch.
 
-    tools/mutate.py [options] [FILE...]      every line of the files named, or of all of src/
+    tools/mutate.py [options] [FILE[:LINES]...]   the files named (only LINES, as in 12,40-45,
+                                                  where given), or all of src/
     tools/mutate.py [options] --changed [REV]
 
 Each mutant changes one line of one source file, in place: a relational operator swapped for its
@@ -447,7 +448,9 @@ def parse_arguments():
         description=__doc__.split("\n\n")[0],
         formatter_class=argparse.RawDescriptionHelpFormatter,
         epilog="\n\n".join(__doc__.split("\n\n")[2:]))
-    parser.add_argument("files", nargs="*", help="files of src/ to mutate (default: all)")
+    parser.add_argument("files", nargs="*", metavar="FILE[:LINES]",
+                        help="files of src/ to mutate, each only at LINES (as in 12,40-45) where "
+                             "given (default: all of src/)")
     parser.add_argument("--changed", nargs="?", const="HEAD~1", metavar="REV",
                         help="only the lines changed since REV (default HEAD~1)")
     parser.add_argument("--test-command", metavar="COMMAND",
@@ -491,12 +494,23 @@ def main():
                   file=sys.stderr)
             return 2
     else:
-        names = [os.path.relpath(os.path.abspath(f), ROOT) for f in arguments.files]
-        for name in names:
+        lines_of = {}
+        for argument in arguments.files:
+            # FILE, or FILE:LINES with LINES as in 12,40-45.
+            match = re.fullmatch(r"(.+?)(?::(\d+(?:-\d+)?(?:,\d+(?:-\d+)?)*))?", argument)
+            name = os.path.relpath(os.path.abspath(match.group(1)), ROOT)
             if not name.startswith("src/") or not os.path.isfile(os.path.join(ROOT, name)):
                 print(f"mutate: {name} is no source file of src/", file=sys.stderr)
                 return 2
-        lines_of = {n: None for n in (names or all_sources())}
+            if match.group(2) is None:
+                lines_of[name] = None
+            elif lines_of.get(name, set()) is not None:
+                for part in match.group(2).split(","):
+                    first, _, last = part.partition("-")
+                    lines_of.setdefault(name, set()).update(range(int(first),
+                                                                  int(last or first) + 1))
+        if not lines_of:
+            lines_of = {n: None for n in all_sources()}
 
     plan = []  # (file, line number, kind, original, mutated)
     for name in sorted(lines_of):

@@ -10,10 +10,11 @@
 
 namespace {
 
-OsHandle OutputHandle = 0;
+// Set by OutputStartUp before anything is written.
+OsHandle OutputHandle;
 OsFileKind OutputKind = OsKindUnusable;
 char OutputBuffer[OutputCapacity];
-std::size_t OutputLength = 0;
+std::size_t OutputLength;
 
 // Writes all of `bytes`, finishing short writes; returns code 0 or the failing write's.
 IoCode WriteAll(OsHandle handle, const char* bytes, std::size_t length) {
