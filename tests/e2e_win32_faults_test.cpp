@@ -363,9 +363,9 @@ TEST(Win32Faults, WithoutTheModulesPathTheReportNamesTheProgramAsStarted) {
 }
 
 TEST(Win32Faults, AReportWhoseConversionFailsIsWrittenWhole) {
-  // A name with characters outside ASCII, one of them a surrogate pair, which the report
-  // converts to the OEM code page.
-  const NamedCopy copy(L"", L"hv\u011Bzda\U0001F600.exe");
+  // A name with characters outside ASCII, one of them a surrogate pair, and the last character
+  // of ASCII and the first after it, which the report converts to the OEM code page.
+  const NamedCopy copy(L"", L"hv\u011Bzda\U0001F600\x7F\x80.exe");
   // What each character alone becomes in that code page, which the program, started from here,
   // shares.
   const auto alone = [](std::wstring_view character) {
@@ -381,11 +381,11 @@ TEST(Win32Faults, AReportWhoseConversionFailsIsWrittenWhole) {
     std::string Name;
   } cases[] = {
       // Every conversion fails: each character that is not ASCII becomes one '?', a pair too.
-      {"WideCharToMultiByte:1-1000:fail:87", "hv?zda?.exe"},
+      {"WideCharToMultiByte:1-1000:fail:87", "hv?zda?\x7f?.exe"},
       // Only the conversion of the whole report (after the measuring of its size) fails: a
       // character at a time, each one as the code page converts it alone.
-      {"WideCharToMultiByte:2:fail:87",
-       "hv" + alone(L"\u011B") + "zda" + alone(L"\U0001F600") + ".exe"},
+      {"WideCharToMultiByte:2:fail:87", "hv" + alone(L"\u011B") + "zda" + alone(L"\U0001F600") +
+                                            alone(L"\x7F") + alone(L"\x80") + ".exe"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Script);
