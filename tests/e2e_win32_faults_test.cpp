@@ -248,7 +248,7 @@ TEST(Win32Faults, AFailedReadOrWriteIsReportedWithItsCode) {
   const std::string clean = RunFaulted(Input, "").Out;
   // The read of the size, the prompt's write, and the printout's write after the prompt.
   for (const char* call : {"ReadFile:1", "WriteFile:1", "WriteFile:2"}) {
-    for (const DWORD code : std::initializer_list<DWORD>{2, 4, 5, 6, 112, 232, 995}) {
+    for (const DWORD code : std::initializer_list<DWORD>{1, 2, 4, 5, 6, 112, 232, 995}) {
       const std::string script = std::string(call) + ":fail:" + std::to_string(code);
       SCOPED_TRACE(script);
       const RunResult r = RunFaulted(Input, script);
@@ -349,6 +349,8 @@ TEST(Win32Faults, WithoutTheModulesPathTheReportNamesTheProgramAsStarted) {
        "GetModuleFileNameW:1:fail:5",
        "star.exe"},
       {{plain.Path, L"plain\\star.exe\tmore", plain.Root}, "GetModuleFileNameW:1:cut", "star.exe"},
+      // Blanks before the first word are no part of it.
+      {{plain.Path, L" \t plain\\star.exe", plain.Root}, "GetModuleFileNameW:1:fail:5", "star.exe"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Script);

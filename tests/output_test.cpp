@@ -86,13 +86,19 @@ TEST(Output, ShortWritesAreFinished) {
 }
 
 TEST(Output, AFullBufferIsWrittenOutMidStatement) {
-  const std::u16string big(OutputCapacity + 10, u'a');
+  // Letters that vary, after one byte already held, so that the buffer fills in the middle of a
+  // piece of the statement, whose rest must follow as it was.
+  std::u16string big;
+  for (std::size_t i = 0; i < OutputCapacity + 10; ++i) {
+    big += static_cast<char16_t>(u'a' + i % 26);
+  }
   Start(OsKindBuffered);
+  WriteText(u"<");
   WriteText(big);
   ASSERT_EQ(Os.Writes.size(), 1u);
   EXPECT_EQ(Os.Writes[0].size(), OutputCapacity);
   FlushOutput();
-  EXPECT_EQ(fake_os::Output(), std::string(big.size(), 'a'));
+  EXPECT_EQ(fake_os::Output(), "<" + std::string(big.begin(), big.end()));
 
   // A failure there drops the rest of the statement.
   Start(OsKindBuffered);

@@ -63,9 +63,9 @@ bool AppendChars(std::u16string_view text) {
   while (!text.empty()) {
     // At most four bytes per unit in any code page we meet.
     const auto chunk = text.substr(0, sizeof bytes / 4);
-    std::size_t length = 0;
+    std::size_t length = chunk.size();
     if (std::all_of(chunk.begin(), chunk.end(), [](char16_t c) { return c < 0x80; })) {
-      length = static_cast<std::size_t>(std::copy(chunk.begin(), chunk.end(), bytes) - bytes);
+      std::copy(chunk.begin(), chunk.end(), bytes);
     } else {
       length = OsWideToBytes(OsAnsiCodePage, chunk.data(), chunk.size(), bytes, sizeof bytes);
     }
