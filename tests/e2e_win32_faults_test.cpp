@@ -288,6 +288,16 @@ TEST(Win32Faults, FaultsThatEndTheRunAreReported) {
   }
 }
 
+TEST(Win32Faults, AnOutputOfAKindWithoutANameIsWrittenLikeAFile) {
+  // The system has no name for standard output's kind and says no error, although an earlier
+  // call left an error behind: the output is valid, and goes through the buffer as to a file.
+  const RunResult r = RunFaulted(Input, "GetStdHandle:2:stale:6;GetFileType:1:unknown");
+  EXPECT_EQ(r.Status, 0u);
+  EXPECT_EQ(r.Out, Prompt + Star(5));
+  EXPECT_EQ(r.Err, "");
+  EXPECT_TRUE(std::regex_search(r.Log, std::regex("GetFileType 1 out unknown\n"))) << r.Log;
+}
+
 TEST(Win32Faults, AShortWriteIsContinuedWithExactlyItsRest) {
   // Every write takes half its bytes (the last byte of one alone takes it whole).
   const RunResult r = RunFaulted(Input, "WriteFile:1-1000:short");
@@ -349,6 +359,10 @@ TEST(Win32Faults, WithoutTheModulesPathTheReportNamesTheProgramAsStarted) {
        "GetModuleFileNameW:1:fail:5",
        "star.exe"},
       {{plain.Path, L"plain\\star.exe\tmore", plain.Root}, "GetModuleFileNameW:1:cut", "star.exe"},
+      // Quoted with no folder: only the quote goes.
+      {{spaced.Path, L"\"my star.exe\" more", spaced.Root},
+       "GetModuleFileNameW:1:fail:5",
+       "my star.exe"},
       // Blanks before the first word are no part of it.
       {{plain.Path, L" \t plain\\star.exe", plain.Root}, "GetModuleFileNameW:1:fail:5", "star.exe"},
   };

@@ -122,18 +122,8 @@ void OsStartUp() {
 }
 
 OsHandle OsGetStdHandle(OsStdStream stream) {
-  DWORD which = STD_ERROR_HANDLE;
-  switch (stream) {
-    case OsStdInput:
-      which = STD_INPUT_HANDLE;
-      break;
-    case OsStdOutput:
-      which = STD_OUTPUT_HANDLE;
-      break;
-    case OsStdError:
-      break;
-  }
-  return reinterpret_cast<OsHandle>(GetStdHandle(which));
+  constexpr DWORD Which[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};  // by stream
+  return reinterpret_cast<OsHandle>(GetStdHandle(Which[stream]));
 }
 
 OsFileKind OsGetFileKind(OsHandle handle) {

@@ -12,6 +12,10 @@
 //   short      WriteFile writes the first half of the bytes (at least one) and says so
 //   null       GetStdHandle returns NULL
 //   invalid    GetStdHandle returns INVALID_HANDLE_VALUE, with no error
+//   stale:CODE GetStdHandle returns the handle and leaves the error CODE behind, as an earlier
+//              failed call would
+//   unknown    GetFileType returns FILE_TYPE_UNKNOWN and leaves the error as it was: a valid
+//              handle whose kind the system has no name for
 //   cut        GetModuleFileNameW answers as for a path longer than its buffer: the buffer full
 //              (the path, then 'x' up to the last place, which holds the null), its size
 //              returned, and ERROR_INSUFFICIENT_BUFFER
@@ -57,8 +61,9 @@ constexpr const char* CallNames[] = {"GetStdHandle",   "GetFileType",         "R
                                      "GetCommandLineW"};
 constexpr int CallCount = static_cast<int>(Call::Count);
 
-enum class Action { None, Fail, Zero, Short, Null, Invalid, Cut };
-constexpr const char* ActionNames[] = {"", "fail", "zero", "short", "null", "invalid", "cut"};
+enum class Action { None, Fail, Zero, Short, Null, Invalid, Cut, Stale, Unknown };
+constexpr const char* ActionNames[] = {"",        "fail", "zero",  "short",  "null",
+                                       "invalid", "cut",  "stale", "unknown"};
 
 struct Rule {
   Call Which;
@@ -138,7 +143,8 @@ void ReadScript(const char* script) {
     }
     rule.What = static_cast<Action>(action);
     unsigned long code = 0;
-    if (rule.What == Action::Fail && (*at++ != ':' || !Number(at, code))) {
+    if ((rule.What == Action::Fail || rule.What == Action::Stale) &&
+        (*at++ != ':' || !Number(at, code))) {
       BadScript(script);
     }
     rule.Code = static_cast<DWORD>(code);
@@ -225,6 +231,11 @@ HANDLE WINAPI FaultGetStdHandle(DWORD which) {
         return INVALID_HANDLE_VALUE;
       case Action::Invalid:
         return INVALID_HANDLE_VALUE;
+      case Action::Stale: {
+        const HANDLE handle = GetStdHandle(which);
+        SetLastError(rule->Code);
+        return handle;
+      }
       default:
         break;
     }
@@ -233,10 +244,14 @@ HANDLE WINAPI FaultGetStdHandle(DWORD which) {
 }
 
 DWORD WINAPI FaultGetFileType(HANDLE handle) {
-  if (const Rule* rule = Enter(Call::GetFileType, StreamOf(handle));
-      rule != nullptr && rule->What == Action::Fail) {
-    SetLastError(rule->Code);
-    return FILE_TYPE_UNKNOWN;
+  if (const Rule* rule = Enter(Call::GetFileType, StreamOf(handle)); rule != nullptr) {
+    if (rule->What == Action::Fail) {
+      SetLastError(rule->Code);
+      return FILE_TYPE_UNKNOWN;
+    }
+    if (rule->What == Action::Unknown) {
+      return FILE_TYPE_UNKNOWN;
+    }
   }
   return GetFileType(handle);
 }
