@@ -185,6 +185,53 @@ TEST(Win32Seam, ConversionStopsAtTheCapacity) {
   }
 }
 
+// Each of the two code pages converts as the system converts in it (here the two differ: 'é' and
+// 'ü' have other bytes in the OEM code page than in the ANSI one).
+TEST(Win32Seam, EachCodePageConvertsAsTheSystemDoes) {
+  const std::u16string text = u"\u00e9\u00fc";
+  for (const auto& [page, codePage] :
+       {std::pair{OsAnsiCodePage, UINT{CP_ACP}}, std::pair{OsOemCodePage, UINT{CP_OEMCP}}}) {
+    SCOPED_TRACE(codePage);
+    char system[16];
+    const int size =
+        WideCharToMultiByte(codePage, 0, reinterpret_cast<LPCWSTR>(text.data()),
+                            static_cast<int>(text.size()), system, sizeof system, nullptr, nullptr);
+    ASSERT_GT(size, 0);
+    char bytes[16];
+    const std::size_t n = OsWideToBytes(page, text.data(), text.size(), bytes, sizeof bytes);
+    EXPECT_EQ(std::string(bytes, n), std::string(system, static_cast<std::size_t>(size)));
+  }
+}
+
+// A buffer with room for the first half of a surrogate pair's bytes but not for the pair's holds
+// neither half: the text ends before the pair.
+TEST(Win32Seam, ABufferTooSmallForAPairHoldsNoHalfOfIt) {
+  bool tested = false;
+  for (const std::u16string text : {u"ab\U0001F600", u"\U0001F600"}) {
+    for (const auto& [page, codePage] :
+         {std::pair{OsAnsiCodePage, UINT{CP_ACP}}, std::pair{OsOemCodePage, UINT{CP_OEMCP}}}) {
+      SCOPED_TRACE(codePage);
+      const auto size = [&text, codePage = codePage](std::size_t units) {
+        return static_cast<std::size_t>(
+            WideCharToMultiByte(codePage, 0, reinterpret_cast<LPCWSTR>(text.data()),
+                                static_cast<int>(units), nullptr, 0, nullptr, nullptr));
+      };
+      const std::size_t halfPair = size(text.size() - 1);
+      if (halfPair >= size(text.size())) {
+        continue;  // the code page gives the first half alone as many bytes as the pair
+      }
+      tested = true;
+      std::string out(halfPair + 1, '#');
+      const std::size_t n = OsWideToBytes(page, text.data(), text.size(), out.data(), halfPair);
+      EXPECT_EQ(out[halfPair], '#');
+      EXPECT_EQ(std::string(out.data(), n), text.size() == 4 ? "ab" : "");
+    }
+  }
+  if (!tested) {
+    GTEST_SKIP() << "neither code page gives a pair more bytes than its first half";
+  }
+}
+
 // A character that the code page has no byte for becomes '?', and the text around it is kept:
 // the failure report of a program under such a name still says all it has to say.
 TEST(Win32Seam, ACharacterTheCodePageLacksBecomesAQuestionMark) {

@@ -179,7 +179,7 @@ std::size_t OsWideToBytes(OsCodePage page, const char16_t* text, std::size_t len
   const UINT codePage = page == OsOemCodePage ? CP_OEMCP : CP_ACP;
   const auto wide = reinterpret_cast<LPCWSTR>(text);
   int units = LongestFitting(IntLength(length), capacity, [codePage, wide](int n) {
-    return n == 0 ? 0 : WideCharToMultiByte(codePage, 0, wide, n, nullptr, 0, nullptr, nullptr);
+    return WideCharToMultiByte(codePage, 0, wide, n, nullptr, 0, nullptr, nullptr);
   });
   // A cut between the halves of a surrogate pair would turn the first half into a stray
   // character; the pair is left out whole.
