@@ -165,6 +165,7 @@ TEST(Win32Seam, ConversionStopsAtTheCapacity) {
       {"I/O error 112.", 32, "I/O error 112."},
       {"I/O error 112.", 14, "I/O error 112."},
       {"I/O error 112.", 5, "I/O e"},
+      {"I/O error 112.", 1, "I"},
       {"I/O error 112.", 0, ""},
   };
   for (const auto& c : cases) {

@@ -228,7 +228,8 @@ def mutants_of_line(line, previous=None):
                 add("constant", match.start(), match.end(), text + suffix)
 
     match = RETURN.match(line)
-    if match and match.group(2) not in ("{}", "std::nullopt"):  # nothing else to give
+    # {} would give the same value back.
+    if match and match.group(2) not in ("{}", "0", "nullptr", "std::nullopt"):
         value = match.group(2)
         indent = match.group(1)
         replacement = {"true": "false", "false": "true"}.get(value, "{}")

@@ -187,9 +187,8 @@ std::size_t OsWideToBytes(OsCodePage page, const char16_t* text, std::size_t len
       IS_LOW_SURROGATE(wide[units])) {
     --units;
   }
-  if (units == 0) {
-    return 0;
-  }
+  // Where nothing fits, the conversion of no units fails, and so does the one a character at a
+  // time: nothing is written.
   const int written =
       WideCharToMultiByte(codePage, 0, wide, units, out, IntLength(capacity), nullptr, nullptr);
   if (written <= 0) {
