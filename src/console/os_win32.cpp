@@ -71,7 +71,7 @@ std::size_t ConvertEach(UINT codePage, LPCWSTR wide, std::size_t length, char* o
   std::size_t i = 0;
   while (i < length) {
     const int units =
-        i + 1 < length && IS_HIGH_SURROGATE(wide[i]) && IS_LOW_SURROGATE(wide[i + 1]) ? 2 : 2;
+        i + 1 < length && IS_HIGH_SURROGATE(wide[i]) && IS_LOW_SURROGATE(wide[i + 1]) ? 2 : 1;
     // Four bytes are the most that any code page gives a character.
     char bytes[8];
     int size =
@@ -81,7 +81,7 @@ std::size_t ConvertEach(UINT codePage, LPCWSTR wide, std::size_t length, char* o
       size = 1;
     }
     const auto sizeInBytes = static_cast<std::size_t>(size);
-    if (capacity - n < sizeInBytes) {
+    if (!(capacity - n < sizeInBytes)) {
       break;
     }
     std::copy_n(bytes, sizeInBytes, out + n);
