@@ -463,6 +463,8 @@ def parse_arguments():
                              "command (default: three times the unmutated run's, at least 30 s)")
     parser.add_argument("--build-timeout", type=int, default=600, metavar="S",
                         help="the limit for one incremental build (default: %(default)s)")
+    parser.add_argument("--windows", action="store_true",
+                        help="every mutant in the Windows build alone, none in the native one")
     parser.add_argument("--list", action="store_true",
                         help="only list the mutants, changing and building nothing")
     return parser.parse_args()
@@ -513,6 +515,10 @@ def main():
         if not lines_of:
             lines_of = {n: None for n in all_sources()}
 
+    if arguments.windows and any(posix_only(name) for name in lines_of):
+        print("mutate: --windows: the Windows build does not compile the POSIX files",
+              file=sys.stderr)
+        return 2
     plan = []  # (file, line number, kind, original, mutated)
     for name in sorted(lines_of):
         with open(os.path.join(ROOT, name), encoding="utf-8") as handle:
@@ -547,12 +553,12 @@ def mutate(arguments, plan, equivalents):
     caught when its tests fail there."""
     results = []
     try:
-        native = [m for m in plan if not windows_only(m[0])]
+        native = [m for m in plan if not windows_only(m[0]) and not arguments.windows]
         if native and not test_platform(arguments, NATIVE, arguments.test_command or NATIVE.test,
                                         native, equivalents, results):
             return 2
         again = [r[:5] for r in results if r[5] == "survived" and not posix_only(r[0])]
-        windows = [m for m in plan if windows_only(m[0])]
+        windows = [m for m in plan if windows_only(m[0]) or arguments.windows]
         if again:
             print(f"mutate: {len(again)} native survivors in files that the Windows build "
                   "compiles too, tested there", flush=True)
