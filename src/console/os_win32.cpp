@@ -81,7 +81,7 @@ std::size_t ConvertEach(UINT codePage, LPCWSTR wide, std::size_t length, char* o
       size = 1;
     }
     const auto sizeInBytes = static_cast<std::size_t>(size);
-    if (!(capacity - n < sizeInBytes)) {
+    if (capacity - n < sizeInBytes) {
       break;
     }
     std::copy_n(bytes, sizeInBytes, out + n);
