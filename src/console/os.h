@@ -3,8 +3,10 @@
 // Only the console streams include this header.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "console/io_result.h"
 
@@ -27,12 +29,9 @@ enum OsCodePage { OsAnsiCodePage, OsOemCodePage };
 // The failure of the system's `code`, with the message that `codes` gives it: the system's column
 // of the table of messages, each message's code in the table's order, 0 where it has none.
 constexpr IoCode SystemFailure(const std::int32_t (&codes)[IoMessageCount], std::int32_t code) {
-  for (std::size_t i = 0; i < IoMessageCount; ++i) {
-    if (code != 0 && codes[i] == code) {
-      return {code, IoMessages[i]};
-    }
-  }
-  return {code, IoMessage::Numbered};
+  const std::int32_t* const row =
+      code == 0 ? std::end(codes) : std::find(std::begin(codes), std::end(codes), code);
+  return {code, row == std::end(codes) ? IoMessage::Numbered : IoMessages[row - std::begin(codes)]};
 }
 
 // Whether each code in a system's column of the table stands for one message only.
