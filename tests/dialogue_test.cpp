@@ -174,6 +174,10 @@ TEST(FailureReport, ASystemsCodeTakesTheMessageOfItsRowInItsColumn) {
   codes[row(IoMessage::DiskFull)] = 0;
   codes[row(IoMessage::Numbered)] = 2;  // the first row
   EXPECT_FALSE(EachCodeOnce(codes));
+  // Code 0 stands for no code, even where the first row has one and a later row has 0.
+  codes[row(IoMessage::FileNotFound)] = 0;
+  EXPECT_EQ(SystemFailure(codes, 0).Message, IoMessage::Numbered);
+  EXPECT_EQ(SystemFailure(codes, 2).Message, IoMessage::Numbered);
 }
 
 TEST(FailureReport, FollowsThePatternWithAFullStopAddedOnce) {

@@ -36,14 +36,9 @@ constexpr IoCode SystemFailure(const std::int32_t (&codes)[IoMessageCount], std:
 
 // Whether each code in a system's column of the table stands for one message only.
 constexpr bool EachCodeOnce(const std::int32_t (&codes)[IoMessageCount]) {
-  for (std::size_t i = 0; i < IoMessageCount; ++i) {
-    for (std::size_t k = i + 1; k < IoMessageCount; ++k) {
-      if (codes[i] != 0 && codes[i] == codes[k]) {
-        return false;
-      }
-    }
-  }
-  return true;
+  return std::all_of(std::begin(codes), std::end(codes), [&codes](std::int32_t code) {
+    return code == 0 || std::count(std::begin(codes), std::end(codes), code) == 1;
+  });
 }
 
 // Once, before anything is read or written.
