@@ -7,17 +7,18 @@
 
 Each mutant changes one line of one source file, in place: a relational operator swapped for its
 neighbour (< <=, > >=, == !=), && for || and back, a condition negated (if and while), an integer
-constant one more and one less, a binary + for - and back (+= and -= too), a returned value
-changed (true and false swapped, any other value replaced by {}), a call or assignment statement
-removed, a break or continue removed. The tool builds the native program and tests incrementally
-in build/mutate (configured once) and runs the test command on each mutant that compiles, with a
-time limit. The files that only the Windows build compiles (*_win32.cpp, the Windows seam) are
-mutated in the Windows build instead, build/mutate-windows, whose tests run under Wine, followed
-by the end-to-end tests against its program, which build/mutate-wine builds natively. A mutant
-of a file that both builds compile that survives the native tests is tested in the Windows build
-too, and is caught when its tests fail there. A mutant is caught when the tests fail, caught by the time limit when they run past
-it (a mutant that hangs), did not compile when the build fails, and survived otherwise. Every
-survivor is printed with its file, line, the original and the mutated line, then a table by file.
+constant one more and one less, a binary + for - and back (+= and -= too), a returned value changed
+(true and false swapped, any other value but 0, nullptr and std::nullopt replaced by {}), a call or
+assignment statement removed, a break or continue removed. The tool builds the native program and
+tests incrementally in build/mutate (configured once) and runs the test command on each mutant that
+compiles, with a time limit. The files that only the Windows build compiles (*_win32.cpp, the
+Windows seam) are mutated in the Windows build instead, build/mutate-windows, whose tests run under
+Wine, followed by the end-to-end tests against its program, which build/mutate-wine builds
+natively. A mutant of a file that both builds compile that survives the native tests is tested in
+the Windows build too, and is caught when its tests fail there. A mutant is caught when the tests
+fail, caught by the time limit when they run past it (a mutant that hangs), did not compile when
+the build fails, and survived otherwise. Every survivor is printed with its file, line, the
+original and the mutated line, then a table by file.
 
 The file always gets its own content back, after each mutant and on every way out: an error, or
 SIGINT, SIGTERM or SIGHUP, which also end the build or test run under way. A copy of the
