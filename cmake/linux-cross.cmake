@@ -15,7 +15,7 @@ else()
 endif()
 if(NOT STARMATRIX_MACHINE)
   message(FATAL_ERROR "Name the machine to build for: -DSTARMATRIX_MACHINE=MACHINE, one of the "
-                      "machines of packaging/linux-machines (tools/linux-machines.sh cross)")
+                      "machines of packaging/linux-machines (tools/cross/linux-machines.sh cross)")
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/linux-machines.cmake)
 starmatrix_linux_machine(${STARMATRIX_MACHINE})

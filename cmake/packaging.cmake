@@ -1,5 +1,5 @@
 # The packages `cpack` makes in the build folder: a Debian package, an RPM package and a tarball
-# on Linux, a zip on Windows. tools/package.sh makes them reproducibly, with SOURCE_DATE_EPOCH,
+# on Linux, a zip on Windows. tools/packaging/package.sh makes them reproducibly, with SOURCE_DATE_EPOCH,
 # TZ=UTC and umask 022.
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "starmatrix developers")
@@ -23,7 +23,7 @@ set(CPACK_STARMATRIX_LINTIAN_OVERRIDES ${STARMATRIX_PACKAGING_DIR}/lintian-overr
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
 
-  # The WiX source of the installer, which tools/package.sh builds with wixl from the zip's files.
+  # The WiX source of the installer, which tools/packaging/package.sh builds with wixl from the zip's files.
   # The upgrade code is the same for every version, so that Windows finds the older one to
   # replace; the product and package codes follow from it and the version, so that each version
   # has its own and a rebuild of the same version has the same. The 64-bit and the 32-bit

@@ -4,7 +4,7 @@
 set -e
 cd "$(dirname "$0")/.."
 {
-  tools/install-packages.sh build
+  tools/host/install-packages.sh build
   cmake --preset run
   cmake --build --preset run
 } </dev/null >&2

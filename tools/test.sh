@@ -2,37 +2,42 @@
 # Builds and runs the tests, part by part:
 #   tools/test.sh [PART...]
 # With no part, every part below but the single machines (which "cross" runs), after installing
-# every group of tools/debian-packages that a fresh machine lacks. Parts named run alone, in the
-# order given, each installing only its own groups. The parts:
+# every group of tools/host/debian-packages that a fresh machine lacks. Parts named run alone, in
+# the order given, each installing only its own groups; each builds what it needs, so that it
+# passes alone from a fresh clone. The parts:
 #   native         the native build and its tests
 #   coverage       the tests' line and branch coverage of src/, every line and branch that no
-#                  test takes listed with its reason (tools/coverage.sh)
-#   mutants        mutation testing of the lines of src/ that the newest commit changed: each
-#                  small fault put there must fail a test (tools/mutate.py --changed); the
-#                  Windows seam, and what the native tests let through in files that both
-#                  builds compile, in the Windows build under Wine
+#                  test takes listed with its reason (tools/quality/coverage.sh)
+#   mutants        the table test of the mutation operators, then mutation testing of the
+#                  lines of src/ that the newest commit changed: each small fault put there must
+#                  fail a test (tools/quality/mutate.py --changed); the Windows seam, and what
+#                  the native tests let through in files that both builds compile, in the
+#                  Windows build under Wine
 #   windows        the Windows build and its tests under Wine, then the end-to-end tests against
 #                  the Windows program under Wine (run by the native build's tests, so the native
 #                  build is built too)
-#   analyze        the static analysis (tools/analyze.sh)
-#   packages       the packages as a user meets them (tools/test-packages.sh)
-#   bench          the benchmark's build (tools/bench.sh runs it)
+#   analyze        the static analysis (tools/quality/analyze.sh)
+#   packages       the packages as a user meets them (tools/packaging/test-packages.sh)
+#   bench          the benchmark's build (tools/quality/bench.sh runs it)
 #   sanitize       the tests again under ASan and UBSan
 #   fuzz           a minute of each fuzz target
 #   cross          every cross machine: each linux-MACHINE, then windows-i686
 #   linux-MACHINE  one Linux machine of packaging/linux-machines, built and tested under
-#                  qemu-user-static (tools/test-cross.sh MACHINE), for each but this build machine
+#                  qemu-user-static (tools/cross/test-linux.sh MACHINE), for each but this build
+#                  machine
 #   windows-i686   the 32-bit Windows build, its tests under Wine's 32-bit loader
 # With no part, it also checks at the end that the machine's installed packages, /usr/bin,
-# /usr/local and manual pages are as they were after the installs (tools/host-snapshot.sh).
+# /usr/local and manual pages are as they were after the installs (tools/host/snapshot.sh).
 # An unknown part ends it at once, before anything is installed or built, with status 2. How long
 # each part took goes to standard error.
 set -eu
-cd "$(dirname "$0")/.."
+# shellcheck source=tools/lib.sh
+. "$(dirname "$0")/lib.sh"
+cd "$root"
 
 everything="native coverage mutants windows analyze packages bench sanitize fuzz cross"
 parts=$everything
-for machine in $(tools/linux-machines.sh cross machine); do
+for machine in $(cross_machines); do
   parts="$parts linux-$machine"
 done
 parts="$parts windows-i686"
@@ -47,23 +52,24 @@ for part; do
 done
 
 native() {
-  tools/install-packages.sh build tests
+  tools/host/install-packages.sh build tests
   cmake --preset native -DBUILD_TESTING=ON
   cmake --build --preset native -j2
   ctest --preset native
 }
 
 coverage() {
-  tools/coverage.sh
+  tools/quality/coverage.sh
 }
 
 mutants() {
-  tools/install-packages.sh build tests mutants windows wine
-  python3 tools/mutate.py --changed
+  tools/host/install-packages.sh build tests mutants windows wine
+  python3 -m unittest discover -s tools/quality -p 'test_*.py'
+  python3 tools/quality/mutate.py --changed
 }
 
 windows() {
-  tools/install-packages.sh build tests windows wine
+  tools/host/install-packages.sh build tests windows wine
   cmake --preset windows -DBUILD_TESTING=ON
   cmake --build --preset windows -j2
   ctest --preset windows
@@ -76,23 +82,23 @@ windows() {
 # The scripts checked by shellcheck, the tables of machines held to packaging/linux-machines,
 # and the program's sources by clang-tidy and cppcheck, as each of the two builds compiles them.
 analyze() {
-  tools/analyze.sh
+  tools/quality/analyze.sh
 }
 
 # The packages: built twice and compared, linted, installed, run, removed; the zip under Wine.
 packages() {
-  tools/test-packages.sh
+  tools/packaging/test-packages.sh
 }
 
-# The benchmark is only built here, so that it keeps compiling; tools/bench.sh runs it.
+# The benchmark is only built here, so that it keeps compiling; tools/quality/bench.sh runs it.
 bench() {
-  tools/install-packages.sh build bench
+  tools/host/install-packages.sh build bench
   cmake --preset bench
   cmake --build --preset bench -j2
 }
 
 sanitize() {
-  tools/install-packages.sh build tests sanitize-fuzz
+  tools/host/install-packages.sh build tests sanitize-fuzz
   cmake --preset sanitize
   cmake --build --preset sanitize -j2
   ctest --preset sanitize
@@ -102,7 +108,7 @@ sanitize() {
 # reader against the token rules (tokens are at most 32 bytes, so longer inputs are not tried).
 # New inputs go to scratch directories, so the checked-in seeds stay as they are.
 fuzz() {
-  tools/install-packages.sh build sanitize-fuzz
+  tools/host/install-packages.sh build sanitize-fuzz
   cmake --preset fuzz
   cmake --build --preset fuzz -j2
   mkdir -p build/fuzz/corpus build/fuzz/fault_corpus build/fuzz/token_corpus
@@ -116,24 +122,22 @@ fuzz() {
 
 # Every Linux machine but this one, built and tested under qemu-user-static, then 32-bit Windows.
 cross() {
-  tools/test-cross.sh
+  tools/cross/test-linux.sh
   windows_i686
 }
 
 # The 32-bit Windows build, and its tests under Wine's 32-bit loader: the unit, seam and fault
-# tests, then the end-to-end tests against its program. A kernel built or booted without its
-# 32-bit emulation (ia32_emulation=off) starts no 32-bit program, the loader included; there the
-# tests cannot run, and the part says so.
+# tests, then the end-to-end tests against its program. Where the loader cannot run (loader_runs
+# of tools/lib.sh), the tests cannot either, and the part says so.
 windows_i686() {
-  tools/install-packages.sh build tests cross-windows-i686 wine32
+  tools/host/install-packages.sh build tests cross-windows-i686 wine32
   cmake --preset windows-i686
   cmake --build --preset windows-i686 -j2
   program=build/windows-i686/starmatrix.exe
   i686-w64-mingw32-objdump -f "$program" | grep -q 'file format pei-i386' || {
-    echo "test: $program is not a 32-bit Windows program" >&2
-    exit 1
+    fail "$program is not a 32-bit Windows program"
   }
-  if ! timeout 30 /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  if ! loader_runs "$wine32"; then
     echo "test: windows-i686: built, but its tests NOT RUN: this machine's kernel starts no" \
       "32-bit program, so Wine's 32-bit loader cannot run" >&2
     return
@@ -144,31 +148,31 @@ windows_i686() {
   ctest --preset windows-i686-e2e
 }
 
-started=$(date +%s)
 passed="$*"
 if [ $# -eq 0 ]; then
-  tools/install-packages.sh all
-  echo "test: Debian packages installed in $(($(date +%s) - started)) s" >&2
+  tools/host/install-packages.sh all
+  step "Debian packages installed"
   # What a person installed is left as it was: the installed packages, /usr/bin, /usr/local and
   # the manual pages are the same after every part as before the first.
   snapshot=$(mktemp)
-  trap 'rm -f "$snapshot"' EXIT
-  tools/host-snapshot.sh take "$snapshot"
+  # shellcheck disable=SC2016 # expanded when the command runs
+  on_exit 'rm -f "$snapshot"'
+  tools/host/snapshot.sh take "$snapshot"
   # shellcheck disable=SC2086 # the parts' names, one word each
   set -- $everything
   passed=everything
 fi
 for part; do
-  part_started=$(date +%s)
+  step_started=$(date +%s)
   case $part in
-    linux-*) tools/test-cross.sh "${part#linux-}" ;;
+    linux-*) tools/cross/test-linux.sh "${part#linux-}" ;;
     windows-i686) windows_i686 ;;
     *) "$part" ;;
   esac </dev/null
-  echo "test: $part in $(($(date +%s) - part_started)) s" >&2
+  step "$part"
 done
 if [ -n "${snapshot:-}" ]; then
-  tools/host-snapshot.sh compare "$snapshot"
+  tools/host/snapshot.sh compare "$snapshot"
   echo "test: the machine is as it was before the tests" >&2
 fi
-echo "test: $passed passed in $(($(date +%s) - started)) s" >&2
+echo "test: $passed passed in $(since "$started") s" >&2

@@ -1,14 +1,12 @@
 #!/bin/sh
-# Holds what else describes the Linux machines to packaging/linux-machines: the README's table
-# under "## Platforms" (its Debian package, RPM package and tarball columns, one row a machine),
-# the developers' guide's table under "## Cross builds" (its machine, compiler and emulator
-# columns, one row a cross machine), and the cross-linux-MACHINE groups of tools/debian-packages
-# (the machine's compiler, g++-TRIPLET, and qemu-user-static, one group a cross machine). Only the
-# tables' rows are compared, their columns found by their headings; the text around them may say
-# anything. Prints each difference and fails (status 1) on any; tools/analyze.sh runs it.
-#   tools/check-machine-tables.sh
+# Holds the README's table of the Linux machines, under "## Platforms" (its Debian package, RPM
+# package and tarball columns, one row a machine), to packaging/linux-machines, which everything
+# else reads. Only the table's rows are compared, its columns found by their headings; the text
+# around it may say anything. Prints each difference and fails (status 1) on any;
+# tools/quality/analyze.sh runs it.
+#   tools/cross/check-machine-tables.sh
 set -eu
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 export LC_ALL=C
 failed=no
 
@@ -70,26 +68,11 @@ compare() {
 mkdir -p build
 # The tarball is named by the project's name for the machine.
 readme=$(table README.md "## Platforms" debian rpm tarball) || exit 1
-compare "README.md, ## Platforms" "$(tools/linux-machines.sh debian rpm machine)" "$readme"
-
-# Debian names a package with "-" where the triplet has "_".
-cross=$(tools/linux-machines.sh cross machine triplet emulator |
-  awk '{ compiler = "g++-" $2; gsub(/_/, "-", compiler); print $1, compiler, $3 }')
-guide=$(table docs/developers-guide.md "## Cross builds" machine compiler emulator) || exit 1
-compare "docs/developers-guide.md, ## Cross builds" "$cross" "$guide"
-
-# The compiler and the emulator in each cross-linux-MACHINE group, a line each; every such group,
-# so that a group left behind by a machine that has gone shows too.
-groups=$(awk '$1 ~ /^cross-linux-.*:$/ {
-    machine = substr($1, 13, length($1) - 13)
-    for (i = 2; i <= NF; i++) if ($i ~ /^g\+\+-/ || $i == "qemu-user-static") print machine, $i
-  }' tools/debian-packages | sort)
-compare "tools/debian-packages, cross-linux-MACHINE" \
-  "$(printf '%s\n' "$cross" | awk '{ print $1, $2; print $1, "qemu-user-static" }')" "$groups"
+compare "README.md, ## Platforms" "$(tools/cross/linux-machines.sh debian rpm machine)" "$readme"
 
 rm -f build/machine-tables.expected build/machine-tables.found
 if [ "$failed" = yes ]; then
-  echo "check-machine-tables: the tables above differ from packaging/linux-machines" >&2
+  echo "check-machine-tables: the table above differs from packaging/linux-machines" >&2
   exit 1
 fi
-echo "check-machine-tables: the README's, the guide's and the package groups' machines agree" >&2
+echo "check-machine-tables: the README's machines are those of packaging/linux-machines" >&2

@@ -2,11 +2,12 @@
 # Prints the Linux machines of packaging/linux-machines, one a line: each machine's columns, in
 # the table's order, or the columns named, in the order named. With "cross", only the machines
 # built by the cross toolchain file (cmake/linux-cross.cmake), so not this build machine.
-#   tools/linux-machines.sh [cross] [COLUMN...]
-# For example "tools/linux-machines.sh cross machine emulator" prints "s390x qemu-s390x-static"
-# among its lines; "-" is a column that a machine lacks. An unknown column ends it with status 2.
+#   tools/cross/linux-machines.sh [cross] [COLUMN...]
+# For example "tools/cross/linux-machines.sh cross machine emulator" prints
+# "s390x qemu-s390x-static" among its lines; "-" is a column that a machine lacks. An unknown
+# column ends it with status 2.
 set -eu
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 cross=no
 if [ "${1:-}" = cross ]; then
   cross=yes

@@ -2,7 +2,7 @@
 # The Linux cross builds: each machine named, or with none every machine of
 # packaging/linux-machines but this build machine, built with the one cross toolchain file in
 # build/linux-MACHINE and running its whole test suite under qemu-user-static.
-#   tools/test-cross.sh [MACHINE...]
+#   tools/cross/test-linux.sh [MACHINE...]
 # Installs what a fresh machine lacks; tools/test.sh calls it, a machine at a time for its parts
 # linux-MACHINE. An unknown machine ends it at once with status 2. Prints how long each build and
 # each test run took.
@@ -10,33 +10,28 @@ set -eu
 # The table's columns are split into words below, but never expanded as patterns (a skip column
 # is a pattern of ctest's).
 set -f
-cd "$(dirname "$0")/.."
+# shellcheck source=tools/lib.sh
+. "$(dirname "$0")/../lib.sh"
+cd "$root"
 
-fail() {
-  echo "test-cross: $*" >&2
-  exit 1
-}
-
-all=$(tools/linux-machines.sh cross machine)
+all=$(cross_machines)
 if [ $# -eq 0 ]; then
   # shellcheck disable=SC2086 # the machines' names, one word each
   set -- $all
 fi
-groups=""
 for machine; do
   case " $(echo "$all" | tr '\n' ' ') " in
     *" $machine "*) ;;
     *)
-      echo "test-cross: no cross machine $machine in packaging/linux-machines; the machines:" \
+      echo "$script: no cross machine $machine in packaging/linux-machines; the machines:" \
         "$(echo "$all" | tr '\n' ' ')" >&2
       exit 2
       ;;
   esac
-  groups="$groups cross-linux-$machine"
 done
 # GoogleTest's sources are built for each target.
-# shellcheck disable=SC2086 # $groups is a list of group names, one word each
-tools/install-packages.sh build tests $groups
+# shellcheck disable=SC2046 # one word a group
+tools/host/install-packages.sh build tests $(cross_groups "$@")
 
 # Whether the flags that readelf -h lists (after their number, separated by ", ") hold $2.
 has_flag() {
@@ -87,18 +82,20 @@ built_for_machine() {
 times=""
 # Each machine: its build, a check that the program and each test binary are built for the
 # machine and its ABI (so they run only under the emulator) and linked as the table says, and its
-# test suite under the emulator, where the end-to-end tests start the program through the emulator too.
+# test suite under the emulator, where the end-to-end tests start the program through the
+# emulator too.
 for machine; do
   # shellcheck disable=SC2046 # the machine's columns, one word each, into the parameters
-  set -- $(tools/linux-machines.sh machine static class endian elf abi skip | grep "^$machine ")
+  set -- $(tools/cross/linux-machines.sh machine static class endian elf abi skip |
+    grep "^$machine ")
   tests_linked=dynamic
   [ "$2" = no ] || tests_linked=static
   class=$3 endian=$4 elf=$(echo "$5" | tr _ ' ') abi=$6 skip=$7
   dir=build/linux-$machine
-  started=$(date +%s)
+  begun=$(date +%s)
   cmake --preset linux-cross -B "$dir" -DSTARMATRIX_MACHINE="$machine" </dev/null
   cmake --build "$dir" -j2 </dev/null
-  built=$(date +%s)
+  built=$(since "$begun")
   # The program, always linked statically, and each test binary, linked as the table says.
   mismatch=$(built_for_machine "$dir/starmatrix" static) ||
     fail "$dir/starmatrix is not built for $machine: $mismatch"
@@ -114,6 +111,6 @@ for machine; do
     ctest --test-dir "$dir" --output-on-failure -j2 -E "$skip" </dev/null
   fi
   times="$times
-test-cross: linux-$machine: built in $((built - started)) s, tested in $(($(date +%s) - built)) s"
+$script: linux-$machine: built in $built s, tested in $(($(since "$begun") - built)) s"
 done
-echo "test-cross: all passed$times"
+echo "$script: all passed$times"

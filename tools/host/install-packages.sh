@@ -1,24 +1,47 @@
 #!/bin/sh
-# Installs the Debian packages of the groups named, as tools/debian-packages lists them, in one
-# apt-get run, and only when one of them is missing; "all" names every group.
-#   tools/install-packages.sh GROUP...
+# Installs the Debian packages of the groups named, as tools/host/debian-packages lists them, in
+# one apt-get run, and only when one of them is missing; "all" names every group, and every cross
+# machine's. A cross machine's group, cross-linux-MACHINE, is the group cross-linux and the
+# machine's compiler, as packaging/linux-machines gives it (cross_compilers of tools/lib.sh).
+#   tools/host/install-packages.sh GROUP...
 # A package named with an architecture (wine32:i386) is checked and installed for it, and that
 # architecture is added to dpkg's foreign ones first when missing, as in a bare Debian root.
 # apt-get's messages go to standard error. Needs root, or sudo, when something is missing.
 set -eu
-list=$(dirname "$0")/debian-packages
+# shellcheck source=tools/lib.sh
+. "$(dirname "$0")/../lib.sh"
+list=$tools/host/debian-packages
 [ $# -gt 0 ] || { echo "usage: $0 GROUP... | all" >&2; exit 2; }
 
-packages=""
-for group; do
-  found=$(awk -v group="$group" '
+# The packages of the group $1 of the list; fails when the list has no such group.
+group() {
+  awk -v group="$1" '
     /^[ \t]*(#|$)/ { next }
     { name = $1; sub(/:$/, "", name) }
     group == "all" || name == group { $1 = ""; print; hit = 1 }
-    END { exit !hit }' "$list") || {
-    echo "$0: no group $group in $list" >&2
-    exit 2
-  }
+    END { exit !hit }' "$list"
+}
+
+packages=""
+for name; do
+  case $name in
+    all) found="$(group all) $(cross_compilers | cut -d ' ' -f 2)" ;;
+    cross-linux-*)
+      machine=${name#cross-linux-}
+      compiler=$(cross_compilers | awk -v machine="$machine" '$1 == machine { print $2 }')
+      [ -n "$compiler" ] || {
+        echo "$0: no group $name: packaging/linux-machines has no cross machine $machine" >&2
+        exit 2
+      }
+      found="$(group cross-linux) $compiler"
+      ;;
+    *)
+      found=$(group "$name") || {
+        echo "$0: no group $name in $list" >&2
+        exit 2
+      }
+      ;;
+  esac
   packages="$packages $found"
 done
 

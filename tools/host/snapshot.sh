@@ -1,8 +1,8 @@
 #!/bin/sh
 # Records the state of this machine that a test must leave as it found it, or compares the
 # machine with such a record:
-#   tools/host-snapshot.sh take FILE      writes the record to FILE
-#   tools/host-snapshot.sh compare FILE   fails, and shows the differences, unless the machine
+#   tools/host/snapshot.sh take FILE      writes the record to FILE
+#   tools/host/snapshot.sh compare FILE   fails, and shows the differences, unless the machine
 #                                         is as FILE recorded it
 # The record: every Debian package that dpkg knows, with its state and version; then every file,
 # link and folder under /usr/bin, /usr/local and /usr/share/man: a folder with its mode and

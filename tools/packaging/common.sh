@@ -1,42 +1,17 @@
-# What the package tests share; each of tools/test-packages*.sh sources it first:
-#   . "$(dirname "$0")/test-packages-common.sh"
-# It moves to the top of the worktree ($root), and gives a failure reporter (fail), one EXIT
-# trap that runs a list of clean-up commands (on_exit), a scratch folder that the script makes
-# everything in, its home folder too, and that goes at the end ($work), the bytes a size of 5
-# prints ($expected, prints_star), the packages under test (use_packages), the Linux machines'
-# table (machines), and the one call of the end-to-end tests (end_to_end).
+# What the package tests share; each of tools/packaging/test-*.sh sources it first:
+#   . "$(dirname "$0")/common.sh"
+# It sources tools/lib.sh (fail, on_exit, the machine table's groups, Wine's loaders and the
+# size-5 star), moves to the top of the worktree ($root), and gives a scratch folder that the
+# script makes everything in, its home folder too, and that goes at the end ($work), the bytes a
+# size of 5 prints ($expected, prints_star), the packages under test (use_packages), the Linux
+# machines' table (machines), and the end-to-end tests, built and run (build_end_to_end,
+# end_to_end).
 # shellcheck shell=sh
 set -eu
-cd "$(dirname "$0")/.."
-root=$PWD
+# shellcheck source=tools/lib.sh
+. "$(dirname "$0")/../lib.sh"
+cd "$root"
 export LC_ALL=C
-script=$(basename "$0" .sh)
-
-fail() {
-  echo "$script: $*" >&2
-  exit 1
-}
-
-# Clean-up: on_exit COMMAND adds a command, and the EXIT trap runs them all, the last added
-# first, whatever each one's result, on success, failure or a signal. No other trap is set.
-cleanups=""
-on_exit() {
-  cleanups="$1
-$cleanups"
-}
-clean_up() {
-  status=$?
-  trap - EXIT
-  set +e
-  printf '%s' "$cleanups" | while IFS= read -r command; do
-    [ -z "$command" ] || eval "$command"
-  done
-  exit "$status"
-}
-trap clean_up EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
 
 # Everything a test makes, scratch roots and the Wine prefix included, goes in here.
 work=$(mktemp -d "${TMPDIR:-/tmp}/$script.XXXXXX")
@@ -50,11 +25,7 @@ mkdir "$HOME"
 
 # What the program prints for a size of 5 and an empty line.
 expected=$work/expected.out
-row1='  *     *     *\r\n'
-row2='     *  *  *   \r\n'
-row3='  *  *  *  *  *\r\n'
-# shellcheck disable=SC2059 # the rows are part of the format: their \r\n are its escapes
-printf "Zadej rozmer matice: Tisk matice\r\n$row1$row2$row3$row2$row1" >"$expected"
+expected_star >"$expected"
 # prints_star WHAT COMMAND...: runs COMMAND on a size of 5 and fails unless it prints the star.
 prints_star() {
   what=$1
@@ -65,44 +36,44 @@ prints_star() {
 
 # The end-to-end tests against a program: end_to_end PROGRAM, where PROGRAM is the command that
 # starts it (its path, or a launcher and the path). Under Wine the tests that need what Wine
-# cannot give skip themselves, saying why.
+# cannot give skip themselves, saying why. build_end_to_end builds their binary first, in the
+# native preset's folder with the tests (as the native part builds it; only what is out of date),
+# so that the package tests run from a fresh clone too, and never run an older binary; its
+# messages go to standard error.
 e2e=$root/build/native/tests/starmatrix_e2e_tests
 end_to_end() {
   STARMATRIX_PROGRAM=$1 "$e2e" --gtest_brief=1 </dev/null
 }
-need_end_to_end() {
-  [ -x "$e2e" ] || fail "$e2e is missing: build the native preset with BUILD_TESTING=ON first"
+build_end_to_end() {
+  {
+    cmake --preset native -DBUILD_TESTING=ON
+    cmake --build --preset native -j2 --target starmatrix_e2e_tests
+  } </dev/null >&2 || fail "the end-to-end tests' binary, $e2e, cannot be built"
 }
 
-# use_packages [FOLDER]: the packages in FOLDER, as tools/package.sh made them, or else those it
-# builds now into build/package. Sets $a (the folder), $version and $description.
+# use_packages [FOLDER]: the packages in FOLDER, as tools/packaging/package.sh made them, or else
+# those it builds now into build/package. Sets $a (the folder), $version and $description.
 # shellcheck disable=SC2034 # the variables are for the scripts that source this file
 use_packages() {
   if [ $# -gt 0 ]; then
     a=$(cd "$1" && pwd)
   else
     a=$root/build/package
-    tools/package.sh "$a" >/dev/null
+    tools/packaging/package.sh "$a" >/dev/null
   fi
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$a/linux/CMakeCache.txt")
   description=$(sed -n 's/^CMAKE_PROJECT_DESCRIPTION:STATIC=//p' "$a/linux/CMakeCache.txt")
-  [ -n "$version" ] || fail "$a holds no packages of tools/package.sh"
+  [ -n "$version" ] || fail "$a holds no packages of tools/packaging/package.sh"
 }
 
 # The Linux machines, a line each: the project's name, Debian's and rpm's names for it, and the
 # emulator that runs its programs here, as the table of machines names it (none for this machine).
 machines() {
-  tools/linux-machines.sh machine debian rpm emulator |
+  tools/cross/linux-machines.sh machine debian rpm emulator |
     while read -r machine architecture rpm_architecture emulator; do
       if [ "$emulator" = - ]; then emulator=""; else emulator=/usr/bin/$emulator; fi
       echo "$machine $architecture $rpm_architecture $emulator"
     done
-}
-# The groups of tools/debian-packages that the other machines' emulators come in.
-cross_groups() {
-  for machine in $(tools/linux-machines.sh cross | cut -d ' ' -f 1); do
-    printf ' cross-linux-%s' "$machine"
-  done
 }
 
 # The names in a folder, sorted, each followed by a blank.

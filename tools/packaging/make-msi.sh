@@ -1,13 +1,13 @@
 #!/bin/sh
 # Builds a Windows installer from the WiX source that CMake makes (packaging/starmatrix.wxs in a
 # Windows build folder), of the files in FOLDER, reproducibly:
-#   tools/make-msi.sh WXS FOLDER MSI
+#   tools/packaging/make-msi.sh WXS FOLDER MSI
 # wixl builds the package; msibuild adds what wixl leaves out: the package code that the source
 # gives (wixl makes up a random one) and the folder on the system PATH (wixl has no Environment
 # element). Both stamp the package with the current time, which faketime holds still at
 # SOURCE_DATE_EPOCH (-f: a clock that does not run on, so a slow build cannot cross a second),
 # and the cabinet keeps each file's time, which is set to it. Used by
-# tools/package.sh, which installs wixl, msitools and faketime first.
+# tools/packaging/package.sh, which installs wixl, msitools and faketime first.
 set -eu
 [ $# -eq 3 ] || { echo "usage: $0 WXS FOLDER MSI" >&2; exit 2; }
 wxs=$1 files=$2 msi=$3

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds the release packages, reproducibly:
-#   tools/package.sh [FOLDER]    (FOLDER defaults to build/package)
+#   tools/packaging/package.sh [FOLDER]    (FOLDER defaults to build/package)
 # The packages are copied to FOLDER: for each Linux machine of packaging/linux-machines (this
 # one, x86-64, and each with a cross toolchain file) a Debian package, starmatrix_VERSION_ARCH.deb,
 # an RPM package, starmatrix-VERSION-RELEASE.ARCH.rpm (each with its format's name for the
@@ -12,7 +12,9 @@
 # umask 022.
 # Build messages go to standard error; standard output gets the packages' paths.
 set -eu
-cd "$(dirname "$0")/.."
+# shellcheck source=tools/lib.sh
+. "$(dirname "$0")/../lib.sh"
+cd "$root"
 out=${1:-build/package}
 case $out in
   /*) ;;
@@ -29,13 +31,9 @@ umask 022
 
 # The other Linux machines, each built by the cross toolchain file. rpmbuild, which CPack makes
 # the RPM packages with, comes with the packages' tools.
-cross=$(tools/linux-machines.sh cross machine)
-groups=""
-for machine in $cross; do
-  groups="$groups cross-linux-$machine"
-done
-# shellcheck disable=SC2086 # $groups is a list of group names, one word each
-tools/install-packages.sh build packages windows cross-windows-i686 msi $groups
+cross=$(cross_machines)
+# shellcheck disable=SC2046 # one word a group
+tools/host/install-packages.sh build packages windows cross-windows-i686 msi $(cross_groups)
 mkdir -p "$out"
 # One release build per target, without tests: FOLDER/linux for this machine, FOLDER/linux-MACHINE
 # for the other Linux machines, FOLDER/windows and FOLDER/windows-i686.
@@ -63,7 +61,7 @@ msi() {
   rm -rf "$1/msi"
   mkdir "$1/msi"
   (cd "$1/msi" && cmake -E tar xf "$1/$2.zip")
-  tools/make-msi.sh "$1/packaging/starmatrix.wxs" "$1/msi/$2" "$1/$3" </dev/null >&2
+  tools/packaging/make-msi.sh "$1/packaging/starmatrix.wxs" "$1/msi/$2" "$1/$3" </dev/null >&2
 }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/windows/CMakeCache.txt")
 msi "$out/windows" "starmatrix-$version-win64" "starmatrix-$version-x64.msi"

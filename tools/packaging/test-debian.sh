@@ -1,19 +1,20 @@
 #!/bin/sh
 # Tests the Debian packages as a user meets them:
-#   tools/test-packages-debian.sh [FOLDER]
-# FOLDER holds the packages of tools/package.sh; without it they are built into build/package.
+#   tools/packaging/test-debian.sh [FOLDER]
+# FOLDER holds the packages of tools/packaging/package.sh; without it they are built into
+# build/package.
 # Checks every machine's package: owners and modes, version and architecture, the same files as
 # the machine's tarball, lintian at every level; lints the manual page (mandoc). Installs this
 # machine's package into a scratch root of its own, with a dpkg database of its own, runs
 # starmatrix from PATH there, reads its manual page there, runs the end-to-end tests against it,
 # removes it and checks that nothing of it is left. Nothing outside the scratch root changes: a
 # starmatrix that a person installed stays as it is. Installs what it needs when it is missing.
-# Needs root (dpkg) and the native test build (build/native with BUILD_TESTING=ON).
-# shellcheck source=tools/test-packages-common.sh
-. "$(dirname "$0")/test-packages-common.sh"
+# Needs root (dpkg); builds the end-to-end tests' binary in build/native.
+# shellcheck source=tools/packaging/common.sh
+. "$(dirname "$0")/common.sh"
 
-tools/install-packages.sh packages tests
-need_end_to_end
+tools/host/install-packages.sh build tests packages
+build_end_to_end
 use_packages "$@"
 
 # Every machine's package. The table comes in on descriptor 3, so that nothing in the loop can

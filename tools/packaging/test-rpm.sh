@@ -1,17 +1,18 @@
 #!/bin/sh
 # Tests the RPM packages as a user meets them:
-#   tools/test-packages-rpm.sh [FOLDER]
-# FOLDER holds the packages of tools/package.sh; without it they are built into build/package.
+#   tools/packaging/test-rpm.sh [FOLDER]
+# FOLDER holds the packages of tools/packaging/package.sh; without it they are built into
+# build/package.
 # Checks every machine's package: rpm's own name for it, version, architecture and system,
 # owners and modes, the same files as the machine's tarball and no folder beside its doc folder,
 # rpmlint with the project's settings. Installs each into a scratch root of its own with its own
 # database, verifies it, runs the program from there, on this machine or under its emulator,
 # erases it and checks that nothing is left. Installs what it needs when it is missing.
-# shellcheck source=tools/test-packages-common.sh
-. "$(dirname "$0")/test-packages-common.sh"
+# shellcheck source=tools/packaging/common.sh
+. "$(dirname "$0")/common.sh"
 
 # shellcheck disable=SC2046 # one word a group
-tools/install-packages.sh packages $(cross_groups)
+tools/host/install-packages.sh packages $(cross_groups)
 use_packages "$@"
 
 # What an RPM package holds, a line for each file or folder: mode, owner/group, path.

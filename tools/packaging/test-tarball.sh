@@ -1,15 +1,16 @@
 #!/bin/sh
 # Tests the tarballs as a user meets them:
-#   tools/test-packages-tarball.sh [FOLDER]
-# FOLDER holds the packages of tools/package.sh; without it they are built into build/package.
+#   tools/packaging/test-tarball.sh [FOLDER]
+# FOLDER holds the packages of tools/packaging/package.sh; without it they are built into
+# build/package.
 # Checks every machine's tarball for owners and modes, unpacks it into a scratch folder and runs
 # the program from there, on this machine or under the machine's emulator. Installs what it
 # needs when it is missing.
-# shellcheck source=tools/test-packages-common.sh
-. "$(dirname "$0")/test-packages-common.sh"
+# shellcheck source=tools/packaging/common.sh
+. "$(dirname "$0")/common.sh"
 
 # shellcheck disable=SC2046 # one word a group
-tools/install-packages.sh packages $(cross_groups)
+tools/host/install-packages.sh packages $(cross_groups)
 use_packages "$@"
 
 # The table comes in on descriptor 3, so that nothing in the loop can read it from standard input.

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Tests one Windows architecture's zip and installer as a user meets them, under Wine:
-#   tools/test-packages-windows.sh ARCHITECTURE [FOLDER]
-# ARCHITECTURE is the installer's: x64 or x86. FOLDER holds the packages of tools/package.sh;
-# without it they are built into build/package.
+#   tools/packaging/test-windows.sh ARCHITECTURE [FOLDER]
+# ARCHITECTURE is the installer's: x64 or x86. FOLDER holds the packages of
+# tools/packaging/package.sh; without it they are built into build/package.
 # Checks the program's version resource and machine; unpacks the zip into a scratch folder,
 # checks its files and that the program is stripped and built for the machine; checks the
 # installer's platform and Program Files folder. Then, under Wine: runs the end-to-end tests
@@ -12,30 +12,30 @@
 # version with it and refuses the way back. All of it in a Wine prefix of its own, made in the
 # scratch folder and thrown away with it. x86's loader needs a kernel that runs 32-bit programs:
 # on one that runs none (ia32_emulation=off) only the checks before Wine are made, and a line on
-# standard error says that the rest was not run. Installs what it needs when it is missing. Needs the native test build (build/native with
-# BUILD_TESTING=ON), whose test binary holds the end-to-end tests.
-# shellcheck source=tools/test-packages-common.sh
-. "$(dirname "$0")/test-packages-common.sh"
+# standard error says that the rest was not run. Installs what it needs when it is missing, and
+# builds the end-to-end tests' binary in build/native.
+# shellcheck source=tools/packaging/common.sh
+. "$(dirname "$0")/common.sh"
 
 # Each architecture: the zip's name for it, its build folder in FOLDER, the Wine loader that runs
 # its programs (and whether it is a 32-bit program, which some kernels cannot run), its objdump,
 # the file format objdump names for its programs, the installer's template (platform and
 # language) and Program Files folder as the installer names them, the folder in Program Files of
-# its Wine prefix that it installs into, its groups of tools/debian-packages.
+# its Wine prefix that it installs into, its groups of tools/host/debian-packages.
 usage="usage: $0 x64|x86 [FOLDER]"
 [ $# -ge 1 ] || { echo "$usage" >&2; exit 2; }
 architecture=$1
 shift
 case $architecture in
   x64)
-    zip_name=win64 build=windows wine=/usr/lib/wine/wine64 wine_32_bit=no
+    zip_name=win64 build=windows wine=$wine64 wine_32_bit=no
     objdump=x86_64-w64-mingw32-objdump pe_format=pei-x86-64
     msi_template='x64;1033' msi_program_files=ProgramFiles64Folder
     program_files='Program Files' groups="windows wine"
     ;;
   x86)
     # A 32-bit prefix has one Program Files folder, the 32-bit one.
-    zip_name=win32 build=windows-i686 wine=/usr/lib/wine/wine wine_32_bit=yes
+    zip_name=win32 build=windows-i686 wine=$wine32 wine_32_bit=yes
     objdump=i686-w64-mingw32-objdump pe_format=pei-i386
     msi_template='Intel;1033' msi_program_files=ProgramFilesFolder
     program_files='Program Files' groups="cross-windows-i686 wine32"
@@ -44,8 +44,8 @@ case $architecture in
 esac
 
 # shellcheck disable=SC2086 # one word a group
-tools/install-packages.sh packages msi tests $groups
-need_end_to_end
+tools/host/install-packages.sh build tests packages msi $groups
+build_end_to_end
 use_packages "$@"
 windows=$a/$build
 zip=starmatrix-$version-$zip_name.zip
@@ -90,7 +90,7 @@ msiinfo export "$a/$msi" Directory | tr -d '\r' |
 
 # The rest runs programs under Wine. A kernel that runs no 32-bit program runs no 32-bit loader:
 # there the rest cannot run, and the line says so; a 64-bit loader that does not run is a failure.
-if ! timeout 30 "$wine" --version >/dev/null 2>&1; then
+if ! loader_runs "$wine"; then
   [ "$wine_32_bit" = yes ] || fail "$wine does not run on this machine"
   echo "$script: $architecture: the packages' files checked, but their tests under Wine NOT RUN:" \
     "this machine's kernel starts no 32-bit program, so Wine's 32-bit loader $wine cannot run" >&2
@@ -100,10 +100,10 @@ fi
 # A Wine prefix of this run's own, made ready first, as the Windows tests' fixture does: making
 # it takes longer than one test's time bound. Its server ends before the scratch folder goes.
 prefix=$work/wineprefix
-wine_run="sh $root/tools/wine-run.sh $wine $prefix"
+wine_run="sh $tools/wine/run.sh $wine $prefix"
 # shellcheck disable=SC2016 # expanded when the command runs
-on_exit 'sh "$root/tools/wine-prefix.sh" "$wine" stop "$prefix"'
-sh tools/wine-prefix.sh "$wine" start "$prefix"
+on_exit 'sh "$tools/wine/prefix.sh" "$wine" stop "$prefix"'
+sh tools/wine/prefix.sh "$wine" start "$prefix"
 end_to_end "$wine_run $top/starmatrix.exe" ||
   fail "end-to-end tests failed against the unpacked starmatrix.exe"
 
@@ -125,8 +125,8 @@ old_msi=old/starmatrix-$old_version-$architecture.msi
 # Its files are the zip's, unpacked once more: make-msi.sh sets their times.
 mkdir "$work/old" "$work/old/files"
 unzip -q "$a/$zip" -d "$work/old/files"
-SOURCE_DATE_EPOCH=$(date +%s) tools/make-msi.sh "$work/old.wxs" "$work/old/files/${zip%.zip}" \
-  "$work/$old_msi" </dev/null 2>/dev/null
+SOURCE_DATE_EPOCH=$(date +%s) tools/packaging/make-msi.sh "$work/old.wxs" \
+  "$work/old/files/${zip%.zip}" "$work/$old_msi" </dev/null 2>/dev/null
 # The installers are run from the scratch folder, by their names there.
 cp "$a/$msi" "$work/$msi"
 # A Windows command in a new process, with the scratch folder as its working folder; cmd's line

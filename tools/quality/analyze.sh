@@ -1,22 +1,22 @@
 #!/bin/sh
-# Static analysis: shellcheck over the shell scripts (every tools/*.sh and .ci/run), the README's
-# and the developers' guide's tables of machines held to packaging/linux-machines
-# (tools/check-machine-tables.sh), then, as the native build and as the Windows build compile the
-# code, clang-tidy with the checks of .clang-tidy over the program's sources in src/, then cppcheck
-# over those and the tests in tests/. Any finding fails the run (exit status 1), after every tool
-# has reported. Installs what a fresh machine lacks; tools/test.sh calls it. Prints how long the
-# scripts' and each build's analysis took.
-#   tools/analyze.sh
+# Static analysis: shellcheck over the shell scripts (every tools/*.sh, tools/*/*.sh and .ci/run),
+# the README's table of machines held to packaging/linux-machines
+# (tools/cross/check-machine-tables.sh), then, as the native build and as the Windows build
+# compile the code, clang-tidy with the checks of .clang-tidy over the program's sources in src/,
+# then cppcheck over those and the tests in tests/. Any finding fails the run (exit status 1),
+# after every tool has reported. Installs what a fresh machine lacks; tools/test.sh calls it.
+# Prints how long the scripts' and each build's analysis took.
+#   tools/quality/analyze.sh
 # Each build is only configured, in build/analyze-native and build/analyze-windows, for the
 # compile database that CMake writes there; nothing is compiled.
 set -eu
 # The lists below are split into words on purpose, but never expanded as patterns.
 set -f
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 # The Windows build's compile database names the mingw-w64 compiler, which must be there; the
 # tests' configuration needs GoogleTest.
-tools/install-packages.sh build tests windows analyzers
+tools/host/install-packages.sh build tests windows analyzers
 
 failed=""
 times=""
@@ -26,12 +26,12 @@ times=""
 # (# shellcheck source=tools/FILE) finds it, and -x follows it.
 started=$(date +%s)
 set +f
-set -- tools/*.sh .ci/run
+set -- tools/*.sh tools/*/*.sh .ci/run
 set -f
 echo "analyze: shellcheck, $# scripts" >&2
 shellcheck -x --format=gcc "$@" || failed="$failed shellcheck"
 times="$times shellcheck $(($(date +%s) - started)) s;"
-tools/check-machine-tables.sh || failed="$failed check-machine-tables"
+tools/cross/check-machine-tables.sh || failed="$failed check-machine-tables"
 
 for build in native windows; do
   started=$(date +%s)

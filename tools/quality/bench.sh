@@ -7,9 +7,9 @@
 # Runs use an empty environment, since glibc's start-up reads all of it. Exits 1 when a target is
 # missed. Installs what it measures with when it is missing.
 set -eu
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 pairs=${PAIRS:-60}
-tools/install-packages.sh build bench
+tools/host/install-packages.sh build bench
 
 cmake --preset bench </dev/null >/dev/null
 cmake --build --preset bench -j2 </dev/null >/dev/null

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Checks gcovr's JSON report of src/ against tools/coverage-exclusions.
+"""Checks gcovr's JSON report of src/ against tools/quality/coverage-exclusions.
 
-    tools/coverage-check.py REPORT.json [EXCLUSIONS]
+    tools/quality/coverage-check.py REPORT.json [EXCLUSIONS]
 
 Every line of src/ that ran no time, and every branch that was never taken, must be listed in the
 exclusions file with its reason; each one that is not is printed as a failure. An entry that

@@ -2,18 +2,18 @@
 # The tests' coverage of src/: builds the coverage preset (g++ --coverage, unoptimized, tests
 # on) in build/coverage, runs its unit, seam and end-to-end tests, prints gcovr's line and branch
 # figures for each file of src/, and checks every line never run and every branch never taken
-# against tools/coverage-exclusions, where each one that no test can reach is listed with its
-# reason (tools/coverage-check.py). Exits 1 when a test fails, when an untaken line or branch is
-# not listed, or when a listed one is taken now.
-#   tools/coverage.sh
+# against tools/quality/coverage-exclusions, where each one that no test can reach is listed
+# with its reason (tools/quality/coverage-check.py). Exits 1 when a test fails, when an untaken
+# line or branch is not listed, or when a listed one is taken now.
+#   tools/quality/coverage.sh
 # The Windows seam, src/console/os_win32.cpp, cannot run here and is left out of the report.
 # The program ends by _exit, which writes no counters; the coverage build alone (the macro
 # STARMATRIX_COVERAGE) writes them first, and sends gcov's own messages to
 # build/coverage/gcov-errors.log instead of the standard error that the tests read.
 set -eu
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
-tools/install-packages.sh build tests coverage
+tools/host/install-packages.sh build tests coverage
 
 cmake --preset coverage </dev/null >/dev/null
 cmake --build --preset coverage -j2 </dev/null >/dev/null
@@ -40,7 +40,8 @@ gcovr "$@" --branches --txt build/coverage/branches.txt </dev/null >/dev/null
 cat build/coverage/lines.txt build/coverage/branches.txt
 
 checked=0
-python3 tools/coverage-check.py build/coverage/coverage.json tools/coverage-exclusions ||
+python3 tools/quality/coverage-check.py build/coverage/coverage.json \
+  tools/quality/coverage-exclusions ||
   checked=1
 if [ "$tests" -ne 0 ]; then
   echo "coverage: a test failed, see build/coverage/ctest.log" >&2

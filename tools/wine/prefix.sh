@@ -1,11 +1,14 @@
 #!/bin/sh
 # Starts or stops the private Wine prefix that the Windows executables' tests run in.
-#   wine-prefix.sh WINE start PREFIX   creates PREFIX when missing and leaves its server running
-#   wine-prefix.sh WINE stop PREFIX    ends that server and every Wine process of the prefix
+#   tools/wine/prefix.sh WINE start PREFIX   creates PREFIX when missing and leaves its server
+#                                            running
+#   tools/wine/prefix.sh WINE stop PREFIX    ends that server and every Wine process of the prefix
 # WINE is Wine's loader: wine64, of 64-bit programs, makes a 64-bit prefix; any other (Debian's
-# 32-bit /usr/lib/wine/wine) a 32-bit one (WINEARCH=win32), which its prefix keeps for good, so
-# the two kinds never share a prefix. The server is the wineserver beside the loader.
+# 32-bit /usr/lib/wine/wine) a 32-bit one (wine_environment of tools/lib.sh). The server is the
+# wineserver beside the loader. CTest calls it (cmake/wine.cmake).
 set -eu
+# shellcheck source=tools/lib.sh
+. "$(dirname "$0")/../lib.sh"
 [ $# -eq 3 ] || { echo "usage: $0 WINE start|stop PREFIX" >&2; exit 2; }
 wine=$1
 shift
@@ -13,14 +16,7 @@ case $2 in
   /*) ;;
   *) echo "$0: the prefix must be an absolute path" >&2; exit 2 ;;
 esac
-export WINEPREFIX="$2" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# Wine names Unix files in the locale's character set, so under the C locale a Windows file name
-# outside ASCII cannot be made; the tests run in one locale whatever the caller's is.
-export LC_ALL=C.UTF-8
-case $wine in
-  *64) export WINEARCH=win64 ;;
-  *) export WINEARCH=win32 ;;
-esac
+wine_environment "$wine" "$2"
 wineserver=$(dirname "$wine")/wineserver
 
 # Wine's helper processes keep the standard streams of the run that starts them, so each one
@@ -34,7 +30,7 @@ case $1 in
   start)
     # A kernel without its 32-bit emulation (Linux's ia32_emulation=off) runs no 32-bit loader;
     # said plainly here, not as the loader's own error on every test.
-    if ! quiet 30 "$wine" --version; then
+    if ! loader_runs "$wine"; then
       echo "$0: $wine does not run on this machine$([ "$WINEARCH" = win64 ] ||
         echo ', whose kernel may run no 32-bit program (ia32_emulation)')" >&2
       exit 1

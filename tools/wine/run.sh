@@ -1,8 +1,11 @@
 #!/bin/sh
 # Runs a Windows program under Wine in a private prefix, which is made ready on first use:
-#   wine-run.sh WINE PREFIX PROGRAM [ARGUMENTS...]
-# WINE is Wine's loader, of 64-bit programs (wine64) or of 32-bit ones (see tools/wine-prefix.sh).
+#   tools/wine/run.sh WINE PREFIX PROGRAM [ARGUMENTS...]
+# WINE is Wine's loader, of 64-bit programs (wine64) or of 32-bit ones (see tools/wine/prefix.sh).
+# CTest calls it (cmake/wine.cmake), from the test's working folder, which it keeps.
 set -eu
+# shellcheck source=tools/lib.sh
+. "$(dirname "$0")/../lib.sh"
 [ $# -ge 3 ] || { echo "usage: $0 WINE PREFIX PROGRAM [ARGUMENTS...]" >&2; exit 2; }
 wine=$1 prefix=$2
 shift 2
@@ -24,15 +27,7 @@ server_running() {
 }
 if ! server_running; then
   mkdir -p "$prefix"
-  flock -o "$prefix.lock" sh "$(dirname "$0")/wine-prefix.sh" "$wine" start "$prefix"
+  flock -o "$prefix.lock" sh "$tools/wine/prefix.sh" "$wine" start "$prefix"
 fi
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# Wine names Unix files in the locale's character set, so under the C locale a Windows file name
-# outside ASCII cannot be made; the tests run in one locale whatever the caller's is.
-export LC_ALL=C.UTF-8
-# A 32-bit loader's prefix is a 32-bit one, as tools/wine-prefix.sh makes it.
-case $wine in
-  *64) export WINEARCH=win64 ;;
-  *) export WINEARCH=win32 ;;
-esac
+wine_environment "$wine" "$prefix"
 exec "$wine" "$@"

@@ -1,0 +1,110 @@
+# What the scripts of tools/ share, each written once; a script sources it by its own folder:
+#   . "$(dirname "$0")/../lib.sh"      (from a folder of tools/; tools/test.sh: /lib.sh)
+# It changes nothing by being sourced (no folder, option or trap): it sets $tools and $root (the
+# tools/ folder and the top of the worktree, absolute), $script (the script's name, which its
+# messages start with) and $started (when it started), and gives the functions below.
+# shellcheck shell=sh
+
+tools=$(cd "$(dirname "$0")" && pwd)
+[ -f "$tools/lib.sh" ] || tools=${tools%/*}
+# shellcheck disable=SC2034 # for the scripts that source this file
+root=${tools%/*}
+script=$(basename "$0" .sh)
+started=$(date +%s)
+step_started=$started
+
+# The failure reporter: fail MESSAGE prints "SCRIPT: MESSAGE" on standard error and exits 1.
+fail() {
+  echo "$script: $*" >&2
+  exit 1
+}
+
+# Timing. step WHAT prints "SCRIPT: WHAT in N s" on standard error, N the seconds since the last
+# step (or the start); since TIME prints the seconds since TIME (as date +%s gave it).
+step() {
+  now=$(date +%s)
+  echo "$script: $1 in $((now - step_started)) s" >&2
+  step_started=$now
+}
+since() {
+  echo $(($(date +%s) - $1))
+}
+
+# Clean-up: on_exit COMMAND adds a command, and the EXIT trap runs them all, the last added
+# first, whatever each one's result, on success, failure or a signal (HUP, INT and TERM end the
+# script with 128 and the signal's number). The first call sets the traps; a script that uses
+# on_exit sets no trap of its own.
+cleanups=""
+on_exit() {
+  if [ -z "$cleanups" ]; then
+    trap clean_up EXIT
+    trap 'exit 129' HUP
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+  fi
+  cleanups="$1
+$cleanups"
+}
+clean_up() {
+  status=$?
+  trap - EXIT
+  set +e
+  printf '%s' "$cleanups" | while IFS= read -r command; do
+    [ -z "$command" ] || eval "$command"
+  done
+  exit "$status"
+}
+
+# The machine table's groups. cross_machines prints the Linux machines of
+# packaging/linux-machines that the cross toolchain file builds (every one but this build
+# machine), one a line. cross_groups [MACHINE...] prints the Debian package groups of the machines
+# named, or of every cross machine: cross-linux-MACHINE each, which tools/host/install-packages.sh
+# installs as the group cross-linux of tools/host/debian-packages and the machine's compiler.
+# cross_compilers prints each cross machine and that compiler, g++-TRIPLET, on a line: Debian
+# names the package with "-" where the triplet has "_".
+cross_machines() {
+  "$tools/cross/linux-machines.sh" cross machine
+}
+cross_groups() {
+  # shellcheck disable=SC2046 # the machines' names, one word each
+  [ $# -gt 0 ] || set -- $(cross_machines)
+  for machine; do
+    printf ' cross-linux-%s' "$machine"
+  done
+}
+cross_compilers() {
+  "$tools/cross/linux-machines.sh" cross machine triplet |
+    awk '{ compiler = "g++-" $2; gsub(/_/, "-", compiler); print $1, compiler }'
+}
+
+# Wine. Debian's loaders: wine64, of 64-bit programs, and wine32:i386's of 32-bit ones.
+# shellcheck disable=SC2034 # for the scripts that source this file
+wine64=/usr/lib/wine/wine64 wine32=/usr/lib/wine/wine
+# loader_runs WINE: whether Wine's loader WINE starts on this machine. A kernel built or booted
+# without its 32-bit emulation (Linux's ia32_emulation=off) starts no 32-bit program, so there
+# the 32-bit loader never runs; the probe is bounded in time, so a Wine that does not answer
+# counts as one that does not run.
+loader_runs() {
+  timeout 30 "$1" --version </dev/null >/dev/null 2>&1
+}
+# wine_environment WINE PREFIX: exports the environment that Wine runs the tests' programs in:
+# the prefix, no debug messages, no Mono or Gecko to install, and one locale whatever the
+# caller's (Wine names Unix files in the locale's character set, so under the C locale a Windows
+# file name outside ASCII cannot be made). A prefix is 64-bit for wine64, any other loader's a
+# 32-bit one (WINEARCH=win32), which the prefix keeps for good, so the two never share a prefix.
+wine_environment() {
+  export WINEPREFIX="$2" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export LC_ALL=C.UTF-8
+  case $1 in
+    *64) export WINEARCH=win64 ;;
+    *) export WINEARCH=win32 ;;
+  esac
+}
+
+# expected_star prints the bytes that the program prints for a size of 5 and an empty line.
+expected_star() {
+  row1='  *     *     *\r\n'
+  row2='     *  *  *   \r\n'
+  row3='  *  *  *  *  *\r\n'
+  printf 'Zadej rozmer matice: Tisk matice\r\n%b%b%b%b%b' "$row1" "$row2" "$row3" "$row2" "$row1"
+}
