@@ -1,24 +1,25 @@
 #!/usr/bin/env python3
 """Mutation testing of src/: how many small faults put into the program the tests catch.
 
-    tools/mutate.py [options] [FILE[:LINES]...]   the files named (only LINES, as in 12,40-45,
-                                                  where given), or all of src/
-    tools/mutate.py [options] --changed [REV]
+    tools/quality/mutate.py [options] [FILE[:LINES]...]   the files named (only LINES, as in
+                                                          12,40-45, where given), or all of src/
+    tools/quality/mutate.py [options] --changed [REV]
 
 Each mutant changes one line of one source file, in place: a relational operator swapped for its
 neighbour (< <=, > >=, == !=), && for || and back, a condition negated (if and while), an integer
 constant one more and one less, a binary + for - and back (+= and -= too), a returned value changed
 (true and false swapped, any other value but 0, nullptr and std::nullopt replaced by {}), a call or
-assignment statement removed, a break or continue removed. The tool builds the native program and
-tests incrementally in build/mutate (configured once) and runs the test command on each mutant that
-compiles, with a time limit. The files that only the Windows build compiles (*_win32.cpp, the
-Windows seam) are mutated in the Windows build instead, build/mutate-windows, whose tests run under
-Wine, followed by the end-to-end tests against its program, which build/mutate-wine builds
-natively. A mutant of a file that both builds compile that survives the native tests is tested in
-the Windows build too, and is caught when its tests fail there. A mutant is caught when the tests
-fail, caught by the time limit when they run past it (a mutant that hangs), did not compile when
-the build fails, and survived otherwise. Every survivor is printed with its file, line, the
-original and the mutated line, then a table by file.
+assignment statement removed, a break or continue removed (mutation_operators.py). The tool builds
+the native program and tests incrementally in build/mutate (the preset mutate of
+CMakePresets.json, configured once) and runs its tests on each mutant that compiles, with a time
+limit. The files that only the Windows build compiles (*_win32.cpp, the Windows seam) are mutated
+in the Windows build instead, build/mutate-windows, whose tests run under Wine, followed by the
+end-to-end tests against its program, which build/mutate-wine builds natively (the presets
+mutate-windows and mutate-wine). A mutant of a file that both builds compile that survives the
+native tests is tested in the Windows build too, and is caught when its tests fail there. A
+mutant is caught when the tests fail, caught by the time limit when they run past it (a mutant
+that hangs), did not compile when the build fails, and survived otherwise. Every survivor is
+printed with its file, line, the original and the mutated line, then a table by file.
 
 The file always gets its own content back, after each mutant and on every way out: an error, or
 SIGINT, SIGTERM or SIGHUP, which also end the build or test run under way. A copy of the
@@ -27,9 +28,9 @@ file being mutated waits in build/mutate/mutating while it is changed; a run kil
 time works in build/mutate; another, even one that only lists, stops at once.
 
 Survivors that no test can catch, as the program behaves the same, are listed once, each with its
-reason, in tools/mutants-equivalent, found by the file and the texts of the original and the
-mutated line (not by line numbers). Exits 1 when a survivor is not listed there, printing each,
-and 2 for a usage error or when the tests fail before anything is changed.
+reason, in mutants-equivalent beside this tool, found by the file and the texts of the original
+and the mutated line (not by line numbers). Exits 1 when a survivor is not listed there, printing
+each, and 2 for a usage error or when the tests fail before anything is changed.
 
 --changed mutates only the lines of src/ that differ between REV (default HEAD~1, so the newest
 commit) and the working tree, uncommitted changes included, plus every line of a new, untracked
@@ -41,16 +42,20 @@ import ctypes
 import fcntl
 import os
 import re
-import shlex
 import signal
 import subprocess
 import sys
 import time
+from dataclasses import dataclass
+from typing import NamedTuple
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+from mutation_operators import mutants_of_line, statement_code
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
 BUILD = os.path.join(ROOT, "build", "mutate")
 BACKUP = os.path.join(BUILD, "mutating")
-EQUIVALENTS = os.path.join(ROOT, "tools", "mutants-equivalent")
+EQUIVALENTS = os.path.join(HERE, "mutants-equivalent")
 SOURCE_SUFFIXES = (".cpp", ".h")
 PR_SET_CHILD_SUBREAPER = 36  # from <linux/prctl.h>
 
@@ -65,38 +70,74 @@ def posix_only(name):
     return name.endswith("_posix.cpp")
 
 
-class Build:
-    """Where and how the mutants of one platform are built and tested."""
+class Build(NamedTuple):
+    """Where and how the mutants of one platform are built and tested: shell commands, from the
+    project's root, each naming its presets of CMakePresets.json, where the flags are."""
 
-    def __init__(self, configure, build, test):
-        self.configure = configure  # [(folder, command)], each run when its folder is new
-        self.build = build
-        self.test = test
+    configure: list  # [(folder, command)], each run when its folder has no CMakeCache.txt yet
+    build: str
+    test: str  # {timeout} stands for each test's limit in seconds
 
 
-# Unoptimized, for the quickest builds; linked statically like the release, which the end-to-end
-# tests' injected faults count on; the Windows program's tests left out.
-NATIVE = Build(
-    configure=[("build/mutate", "cmake --preset native -B build/mutate -DCMAKE_BUILD_TYPE=Debug "
-                                "-DBUILD_TESTING=ON -DSTARMATRIX_WINDOWS_BUILD=")],
-    build="nice cmake --build build/mutate -j2",
-    test=("ctest --test-dir build/mutate -j2 --timeout {timeout} --stop-on-failure "
-          "--label-exclude wine --output-on-failure"))
+def preset_build(preset):
+    return f"nice cmake --build --preset {preset}"
+
+
+def preset_test(preset):
+    return f"ctest --preset {preset} --timeout {{timeout}}"
+
+
+# The preset mutate: unoptimized, for the quickest builds; linked statically like the release,
+# which the end-to-end tests' injected faults count on; the Windows program's tests left out.
+NATIVE = Build(configure=[("build/mutate", "cmake --preset mutate")],
+               build=preset_build("mutate"), test=preset_test("mutate"))
 # The Windows build with its unit, seam and fault tests under Wine, then the end-to-end tests
 # against its program, which a native build of the end-to-end tests alone runs under Wine.
 WINDOWS = Build(
-    configure=[("build/mutate-windows", "cmake --preset windows -B build/mutate-windows "
-                                        "-DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON"),
-               ("build/mutate-wine", "cmake --preset native -B build/mutate-wine "
-                                     "-DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON "
-                                     "-DSTARMATRIX_WINDOWS_BUILD=" +
-                                     os.path.join(ROOT, "build", "mutate-windows") +
-                                     " && nice cmake --build build/mutate-wine -j2 "
-                                     "--target starmatrix_e2e_tests")],
-    build="nice cmake --build build/mutate-windows -j2",
-    test=("ctest --test-dir build/mutate-windows -j2 --timeout {timeout} --stop-on-failure "
-          "--output-on-failure && ctest --test-dir build/mutate-wine -j2 --timeout {timeout} "
-          "--stop-on-failure --label-regex '^wine$' --output-on-failure"))
+    configure=[("build/mutate-windows", "cmake --preset mutate-windows"),
+               ("build/mutate-wine",
+                "cmake --preset mutate-wine && " + preset_build("mutate-wine"))],
+    build=preset_build("mutate-windows"),
+    test=preset_test("mutate-windows") + " && " + preset_test("mutate-wine"))
+
+
+@dataclass(frozen=True)
+class Mutant:
+    """One mutant: the line `number` of `file` (a path below the root), `original` there,
+    `mutated` in the mutant, made by the mutation operator `operator`."""
+
+    file: str
+    number: int
+    operator: str
+    original: str
+    mutated: str
+
+    def key(self):
+        """How mutants-equivalent finds it: the file and the two texts without indentation."""
+        return (self.file, self.original.strip(), self.mutated.strip())
+
+    def show(self):
+        return f"{self.file}:{self.number}: {self.operator}\n  - {self.original.strip()}\n" \
+               f"  + {self.mutated.strip()}"
+
+
+# What became of a mutant, in the order of the report's columns.
+CAUGHT = "caught"
+TIMED_OUT = "caught by the time limit"
+NOT_COMPILED = "did not compile"
+SURVIVED = "survived"
+EQUIVALENT = "equivalent"
+OUTCOMES = {CAUGHT: "caught", TIMED_OUT: "time limit", NOT_COMPILED: "did not compile",
+            SURVIVED: "survived", EQUIVALENT: "equivalent"}
+
+
+class Result(NamedTuple):
+    mutant: Mutant
+    outcome: str
+
+
+class UsageError(Exception):
+    """A wrong argument: the run ends with status 2, printing the message."""
 
 
 class Interrupted(Exception):
@@ -108,161 +149,7 @@ def on_signal(number, _frame):
 
 
 # ----------------------------------------------------------------------------------------------
-# The mutation operators, over one line at a time.
-
-def mask_literals(line):
-    """The line with the insides of string and character literals, and a // comment, blanked, so
-    that no operator is found in them; the positions stay those of the line."""
-    out = []
-    i = 0
-    quote = None
-    while i < len(line):
-        c = line[i]
-        if quote:
-            if c == "\\":
-                out.append("  ")
-                i += 2
-                continue
-            if c == quote:
-                quote = None
-                out.append(c)
-            else:
-                out.append(" ")
-        elif c in "\"'":
-            # A digit separator (1'000) is no literal; the sources have none, a prefix (u'x') is.
-            quote = c
-            out.append(c)
-        elif line.startswith("//", i):
-            out.append(" " * (len(line) - i))
-            break
-        else:
-            out.append(c)
-        i += 1
-    return "".join(out)[: len(line)]
-
-
-# Binary operators are written with a blank on either side (clang-format), which tells a
-# comparison from a template's angle brackets and a sign from a subtraction.
-SWAPS = [
-    ("relational", " < ", " <= "),
-    ("relational", " <= ", " < "),
-    ("relational", " > ", " >= "),
-    ("relational", " >= ", " > "),
-    ("relational", " == ", " != "),
-    ("relational", " != ", " == "),
-    ("logical", " && ", " || "),
-    ("logical", " || ", " && "),
-    ("arithmetic", " + ", " - "),
-    ("arithmetic", " - ", " + "),
-    ("arithmetic", " += ", " -= "),
-    ("arithmetic", " -= ", " += "),
-]
-
-INTEGER = re.compile(r"(?<![\w.])(0[xX][0-9a-fA-F]+|\d+)([uUlL]*)(?![\w.])")
-CONDITION = re.compile(r"\b(if|while)\s*\(")
-RETURN = re.compile(r"^(\s*)return (.+);$")
-BREAK = re.compile(r"^(\s*)(break|continue);")
-CALL = re.compile(r"^[A-Za-z_][\w:.]*(->[\w.]+)*(<[\w:, ]*>)?\(.*\);$")
-ASSIGNMENT = re.compile(r"^(.*?) (=|\+=|-=|\*=|/=|%=|&=|\|=|\^=|<<=|>>=) .*;$")
-STEP = re.compile(r"^((\+\+|--)[\w.\[\]*]+|[\w.\[\]*]+(\+\+|--));$")
-# Two or more words before the = make a declaration, whose removal would not compile.
-DECLARED = re.compile(r"^[\w:<>,*&]+(\s+[\w:<>,*&]+)+$")
-# A line that starts with one of these is no call or assignment statement to remove.
-NOT_REMOVED = {"return", "const", "constexpr", "static", "auto", "using", "typedef", "delete",
-               "throw", "goto", "case", "default", "namespace", "extern", "if", "else", "while",
-               "for", "do", "switch"}
-
-
-def closing_paren(text, start):
-    depth = 0
-    for i in range(start, len(text)):
-        if text[i] == "(":
-            depth += 1
-        elif text[i] == ")":
-            depth -= 1
-            if depth == 0:
-                return i
-    return -1
-
-
-def mutants_of_line(line, previous=None):
-    """(operator, mutated line) for each mutant of one line of code, each line once. `previous`
-    is the code of the line of code before it, which tells whether it starts a statement."""
-    masked = mask_literals(line)
-    code = masked.strip()
-    if not code or code.startswith(("#", "/*", "*")) or "static_assert" in code:
-        return []
-    found = []
-
-    def add(kind, start, end, replacement):
-        found.append((kind, line[:start] + replacement + line[end:]))
-
-    for kind, old, new in SWAPS:
-        for match in re.finditer(re.escape(old), masked):
-            add(kind, match.start(), match.end(), new)
-
-    for match in CONDITION.finditer(masked):
-        opening = match.end() - 1
-        closing = closing_paren(masked, opening)
-        if closing < 0:
-            continue  # a condition over more than one line
-        inner = masked[opening + 1:closing]
-        start = opening + 1
-        if ";" in inner:  # if (init; condition)
-            start = opening + 1 + inner.rindex(";") + 1
-            while start < closing and masked[start] == " ":
-                start += 1
-        cond = line[start:closing]
-        add("negated condition", start, closing, "!(" + cond + ")")
-
-    if not code.startswith(("case ", "template")):
-        for match in INTEGER.finditer(masked):
-            digits, suffix = match.group(1), match.group(2)
-            hexadecimal = digits.lower().startswith("0x")
-            value = int(digits, 16 if hexadecimal else 10)
-            for other in (value + 1, value - 1):
-                if other < 0:
-                    continue
-                lower = any(c.islower() for c in digits[2:])
-                text = (digits[:2] + format(other, "x" if lower else "X")
-                        if hexadecimal else str(other))
-                add("constant", match.start(), match.end(), text + suffix)
-
-    match = RETURN.match(line)
-    # {} would give the same value back.
-    if match and match.group(2) not in ("{}", "0", "nullptr", "std::nullopt"):
-        value = match.group(2)
-        indent = match.group(1)
-        replacement = {"true": "false", "false": "true"}.get(value, "{}")
-        found.append(("returned value", f"{indent}return {replacement};"))
-
-    match = BREAK.match(masked)
-    if match:
-        add("removed " + match.group(2), match.start(2), match.end(2) + 1, ";")
-
-    first_word = re.match(r"\s*([\w:]+)", masked)
-    keyword = first_word and first_word.group(1) in NOT_REMOVED
-    whole = previous is None or previous.endswith((";", "{", "}", ":"))
-    if whole and not keyword and "{" not in code and "}" not in code:
-        assignment = ASSIGNMENT.match(code)
-        if CALL.match(code):
-            kind = "removed call"
-        elif STEP.match(code) or (assignment and not DECLARED.match(assignment.group(1))):
-            kind = "removed assignment"
-        else:
-            kind = None
-        if kind:
-            indent = len(line) - len(line.lstrip())
-            found.append((kind, line[:indent] + ";"))
-
-    unique = []
-    seen = set()
-    for kind, text in found:
-        if text != line and text not in seen:
-            seen.add(text)
-            unique.append((kind, text))
-    return unique
-
+# The plan: which lines of which files, and their mutants.
 
 def active_lines(lines):
     """The numbers of the lines that the native build compiles: the coverage build's own code
@@ -280,6 +167,86 @@ def active_lines(lines):
             continue
         if not skip:
             yield number
+
+
+def parse_lines(argument):
+    """FILE or FILE:LINES (LINES as in 12,40-45) -> (the file's path below the root, the set of
+    line numbers, or None for every line)."""
+    match = re.fullmatch(r"(.+?)(?::(\d+(?:-\d+)?(?:,\d+(?:-\d+)?)*))?", argument)
+    name = os.path.relpath(os.path.abspath(match.group(1)), ROOT)
+    if not name.startswith("src/") or not os.path.isfile(os.path.join(ROOT, name)):
+        raise UsageError(f"{name} is no source file of src/")
+    if match.group(2) is None:
+        return name, None
+    numbers = set()
+    for part in match.group(2).split(","):
+        first, _, last = part.partition("-")
+        numbers.update(range(int(first), int(last or first) + 1))
+    return name, numbers
+
+
+def named_lines(arguments):
+    """{file: set of line numbers, or None for all} for the FILE[:LINES] arguments: a file named
+    once without LINES is mutated whole; no argument means every file of src/."""
+    lines_of = {}
+    for argument in arguments:
+        name, numbers = parse_lines(argument)
+        if numbers is None or lines_of.get(name, set()) is None:
+            lines_of[name] = None
+        else:
+            lines_of.setdefault(name, set()).update(numbers)
+    return lines_of or {name: None for name in all_sources()}
+
+
+def changed_lines(rev):
+    """{file: set of line numbers} that differ between `rev` and the working tree in src/."""
+    diff = subprocess.run(["git", "diff", "-U0", "--no-color", rev, "--", "src/"], cwd=ROOT,
+                          check=True, capture_output=True, text=True).stdout
+    touched = {}
+    name = None
+    for line in diff.splitlines():
+        if line.startswith("+++ "):
+            name = line[6:] if line.startswith("+++ b/") else None
+        elif line.startswith("@@") and name:
+            match = re.search(r"\+(\d+)(?:,(\d+))?", line)
+            start, count = int(match.group(1)), int(match.group(2) or "1")
+            touched.setdefault(name, set()).update(range(start, start + count))
+    untracked = subprocess.run(["git", "ls-files", "--others", "--exclude-standard", "src/"],
+                               cwd=ROOT, check=True, capture_output=True, text=True).stdout
+    for name in untracked.split():
+        with open(os.path.join(ROOT, name), encoding="utf-8") as handle:
+            touched[name] = set(range(1, len(handle.readlines()) + 1))
+    return {n: l for n, l in touched.items() if n.endswith(SOURCE_SUFFIXES)}
+
+
+def all_sources():
+    listed = subprocess.run(["git", "ls-files", "src/"], cwd=ROOT, check=True,
+                            capture_output=True, text=True).stdout.split()
+    return sorted(n for n in listed if n.endswith(SOURCE_SUFFIXES))
+
+
+
+def plan_file(name, lines, wanted):
+    """The mutants of the lines `wanted` (a set of numbers, or None for all) of the file `name`,
+    whose content is `lines`, in the order of the lines; only the lines the build compiles."""
+    plan = []
+    previous = None
+    for number in active_lines(lines):
+        line = lines[number - 1]
+        if wanted is None or number in wanted:
+            plan.extend(Mutant(name, number, operator, line, mutated)
+                        for operator, mutated in mutants_of_line(line, previous))
+        previous = statement_code(line) or previous
+    return plan
+
+
+def plan_mutants(lines_of):
+    """Every mutant of the lines chosen, {file: set of numbers, or None for all}, file by file."""
+    plan = []
+    for name in sorted(lines_of):
+        with open(os.path.join(ROOT, name), encoding="utf-8") as handle:
+            plan.extend(plan_file(name, handle.read().split("\n"), lines_of[name]))
+    return plan
 
 
 # ----------------------------------------------------------------------------------------------
@@ -417,33 +384,7 @@ class Mutating:
 
 
 # ----------------------------------------------------------------------------------------------
-
-def changed_lines(rev):
-    """{file: set of line numbers} that differ between `rev` and the working tree in src/."""
-    diff = subprocess.run(["git", "diff", "-U0", "--no-color", rev, "--", "src/"], cwd=ROOT,
-                          check=True, capture_output=True, text=True).stdout
-    touched = {}
-    name = None
-    for line in diff.splitlines():
-        if line.startswith("+++ "):
-            name = line[6:] if line.startswith("+++ b/") else None
-        elif line.startswith("@@") and name:
-            match = re.search(r"\+(\d+)(?:,(\d+))?", line)
-            start, count = int(match.group(1)), int(match.group(2) or "1")
-            touched.setdefault(name, set()).update(range(start, start + count))
-    untracked = subprocess.run(["git", "ls-files", "--others", "--exclude-standard", "src/"],
-                               cwd=ROOT, check=True, capture_output=True, text=True).stdout
-    for name in untracked.split():
-        with open(os.path.join(ROOT, name), encoding="utf-8") as handle:
-            touched[name] = set(range(1, len(handle.readlines()) + 1))
-    return {n: l for n, l in touched.items() if n.endswith(SOURCE_SUFFIXES)}
-
-
-def all_sources():
-    listed = subprocess.run(["git", "ls-files", "src/"], cwd=ROOT, check=True,
-                            capture_output=True, text=True).stdout.split()
-    return sorted(n for n in listed if n.endswith(SOURCE_SUFFIXES))
-
+# The command line and the run.
 
 def parse_arguments():
     parser = argparse.ArgumentParser(
@@ -471,6 +412,23 @@ def parse_arguments():
     return parser.parse_args()
 
 
+def choose_lines(arguments):
+    """{file: set of line numbers, or None for all} that the arguments name."""
+    if arguments.changed is not None:
+        if arguments.files:
+            raise UsageError("--changed takes no files")
+        try:
+            lines_of = changed_lines(arguments.changed)
+        except subprocess.CalledProcessError as error:
+            raise UsageError(f"git cannot compare with {arguments.changed}: "
+                             f"{error.stderr.strip()}") from error
+    else:
+        lines_of = named_lines(arguments.files)
+    if arguments.windows and any(posix_only(name) for name in lines_of):
+        raise UsageError("--windows: the Windows build does not compile the POSIX files")
+    return lines_of
+
+
 def main():
     arguments = parse_arguments()
     # SIGINT too, which a shell leaves ignored for a command it starts in the background.
@@ -488,56 +446,16 @@ def main():
         return 2
     restore_leftover()
 
-    if arguments.changed is not None:
-        if arguments.files:
-            sys.exit("mutate: --changed takes no files")
-        try:
-            lines_of = changed_lines(arguments.changed)
-        except subprocess.CalledProcessError as error:
-            print(f"mutate: git cannot compare with {arguments.changed}: {error.stderr.strip()}",
-                  file=sys.stderr)
-            return 2
-    else:
-        lines_of = {}
-        for argument in arguments.files:
-            # FILE, or FILE:LINES with LINES as in 12,40-45.
-            match = re.fullmatch(r"(.+?)(?::(\d+(?:-\d+)?(?:,\d+(?:-\d+)?)*))?", argument)
-            name = os.path.relpath(os.path.abspath(match.group(1)), ROOT)
-            if not name.startswith("src/") or not os.path.isfile(os.path.join(ROOT, name)):
-                print(f"mutate: {name} is no source file of src/", file=sys.stderr)
-                return 2
-            if match.group(2) is None:
-                lines_of[name] = None
-            elif lines_of.get(name, set()) is not None:
-                for part in match.group(2).split(","):
-                    first, _, last = part.partition("-")
-                    lines_of.setdefault(name, set()).update(range(int(first),
-                                                                  int(last or first) + 1))
-        if not lines_of:
-            lines_of = {n: None for n in all_sources()}
-
-    if arguments.windows and any(posix_only(name) for name in lines_of):
-        print("mutate: --windows: the Windows build does not compile the POSIX files",
-              file=sys.stderr)
+    try:
+        plan = plan_mutants(choose_lines(arguments))
+    except UsageError as error:
+        print(f"mutate: {error}", file=sys.stderr)
         return 2
-    plan = []  # (file, line number, kind, original, mutated)
-    for name in sorted(lines_of):
-        with open(os.path.join(ROOT, name), encoding="utf-8") as handle:
-            lines = handle.read().split("\n")
-        wanted = lines_of[name]
-        previous = None
-        for number in active_lines(lines):
-            code = mask_literals(lines[number - 1]).strip()
-            if wanted is None or number in wanted:
-                for kind, mutated in mutants_of_line(lines[number - 1], previous):
-                    plan.append((name, number, kind, lines[number - 1], mutated))
-            if code and not code.startswith(("/*", "*")):
-                previous = code
     equivalents = read_equivalents(EQUIVALENTS)
 
     if arguments.list:
-        for name, number, kind, original, mutated in plan:
-            print(f"{name}:{number}: {kind}\n  - {original.strip()}\n  + {mutated.strip()}")
+        for mutant in plan:
+            print(mutant.show())
         print(f"mutate: {len(plan)} mutants")
         return 0
     if not plan:
@@ -554,34 +472,35 @@ def mutate(arguments, plan, equivalents):
     caught when its tests fail there."""
     results = []
     try:
-        native = [m for m in plan if not windows_only(m[0]) and not arguments.windows]
+        native = [m for m in plan if not windows_only(m.file) and not arguments.windows]
         if native and not test_platform(arguments, NATIVE, arguments.test_command or NATIVE.test,
                                         native, equivalents, results):
             return 2
-        again = [r[:5] for r in results if r[5] == "survived" and not posix_only(r[0])]
-        windows = [m for m in plan if windows_only(m[0]) or arguments.windows]
+        again = [r.mutant for r in results
+                 if r.outcome == SURVIVED and not posix_only(r.mutant.file)]
+        windows = [m for m in plan if windows_only(m.file) or arguments.windows]
         if again:
             print(f"mutate: {len(again)} native survivors in files that the Windows build "
                   "compiles too, tested there", flush=True)
             second = []
             if not test_platform(arguments, WINDOWS, WINDOWS.test, again, equivalents, second):
                 return 2
-            outcome_of = {r[:5]: r[5] for r in second}
-            results = [r[:5] + (outcome_of.get(r[:5], r[5]),) for r in results]
+            outcome_of = {r.mutant: r.outcome for r in second}
+            results = [r._replace(outcome=outcome_of.get(r.mutant, r.outcome)) for r in results]
         if windows and not test_platform(arguments, WINDOWS, WINDOWS.test, windows,
                                          equivalents, results):
             return 2
     except Interrupted:
         if results:
             print("\nmutate: the mutants tested before the run was stopped:")
-            report(results, equivalents)
+            report(results)
         raise
-    return report(results, equivalents)
+    return report(results)
 
 
 def test_platform(arguments, build, test_command, plan, equivalents, results):
-    """Builds and tests one platform's mutants, appending (file, line, operator, original,
-    mutated, outcome) to `results`; False when the build or the tests fail unmutated."""
+    """Builds and tests one platform's mutants, appending a Result for each to `results`; False
+    when the build or the tests fail unmutated."""
     log_build = os.path.join(BUILD, "mutant-build.log")
     log_test = os.path.join(BUILD, "mutant-test.log")
     for folder, configure in build.configure:
@@ -605,52 +524,53 @@ def test_platform(arguments, build, test_command, plan, equivalents, results):
           f"so each test may take {timeout} s and the whole command {limit} s", flush=True)
 
     by_file = {}
-    for name, number, kind, original, mutated in plan:
-        by_file.setdefault(name, []).append((number, kind, original, mutated))
+    for mutant in plan:
+        by_file.setdefault(mutant.file, []).append(mutant)
     done = 0
     for name, mutants in by_file.items():
         with Mutating(name) as source:
             lines = source.original.decode("utf-8").split("\n")
-            for number, kind, original, mutated in mutants:
+            for mutant in mutants:
                 done += 1
-                changed = lines[:number - 1] + [mutated] + lines[number:]
+                number = mutant.number
+                changed = lines[:number - 1] + [mutant.mutated] + lines[number:]
                 source.write("\n".join(changed).encode("utf-8"))
                 if run(build.build, arguments.build_timeout, log_build) != 0:
-                    outcome = "did not compile"
+                    outcome = NOT_COMPILED
                 else:
                     status = run(test_command.format(timeout=timeout), limit, log_test)
                     if status is None or (status != 0 and tests_timed_out(log_test)):
-                        outcome = "caught by the time limit"
+                        outcome = TIMED_OUT
                     elif status != 0:
-                        outcome = "caught"
-                    elif (name, original.strip(), mutated.strip()) in equivalents:
-                        outcome = "equivalent"
+                        outcome = CAUGHT
+                    elif mutant.key() in equivalents:
+                        outcome = EQUIVALENT
                     else:
-                        outcome = "survived"
-                results.append((name, number, kind, original, mutated, outcome))
-                print(f"[{done}/{len(plan)}] {name}:{number} {kind}: {outcome}", flush=True)
+                        outcome = SURVIVED
+                results.append(Result(mutant, outcome))
+                print(f"[{done}/{len(plan)}] {name}:{number} {mutant.operator}: {outcome}",
+                      flush=True)
     return True
 
 
-def report(results, equivalents):
-    survivors = [r for r in results if r[5] == "survived"]
+def report(results):
+    """Prints every survivor, then a table of the outcomes by file; returns the exit status."""
+    survivors = [r.mutant for r in results if r.outcome == SURVIVED]
     if survivors:
-        print("\nSurvivors, not listed in tools/mutants-equivalent:")
-    for name, number, kind, original, mutated, _ in survivors:
-        print(f"{name}:{number}: {kind}\n  - {original.strip()}\n  + {mutated.strip()}")
-    columns = ["mutants", "caught", "time limit", "did not compile", "survived", "equivalent"]
-    outcomes = {"caught": 1, "caught by the time limit": 2, "did not compile": 3,
-                "survived": 4, "equivalent": 5}
+        print("\nSurvivors, not listed in tools/quality/mutants-equivalent:")
+    for mutant in survivors:
+        print(mutant.show())
+    columns = ["mutants"] + list(OUTCOMES.values())
     rows = {}
-    for name, *_, outcome in results:
-        row = rows.setdefault(name, [0] * len(columns))
-        row[0] += 1
-        row[outcomes[outcome]] += 1
-    total = [sum(row[i] for row in rows.values()) for i in range(len(columns))]
+    for result in results:
+        row = rows.setdefault(result.mutant.file, dict.fromkeys(columns, 0))
+        row["mutants"] += 1
+        row[OUTCOMES[result.outcome]] += 1
+    total = {c: sum(row[c] for row in rows.values()) for c in columns}
     width = max([len("file")] + [len(n) for n in rows] + [len("total")])
     print("\n" + "file".ljust(width) + "".join(f"  {c:>{len(c)}}" for c in columns))
     for name, row in list(rows.items()) + [("total", total)]:
-        print(name.ljust(width) + "".join(f"  {v:>{len(c)}}" for v, c in zip(row, columns)))
+        print(name.ljust(width) + "".join(f"  {row[c]:>{len(c)}}" for c in columns))
     return 1 if survivors else 0
 
 
