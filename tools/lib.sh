@@ -1,5 +1,5 @@
 # What the scripts of tools/ share, each written once; a script sources it by its own folder:
-#   . "$(dirname "$0")/../lib.sh"      (from a folder of tools/; tools/test.sh: /lib.sh)
+#   . "$(dirname "$0")/../lib.sh"      (the scripts in tools/ itself: "$(dirname "$0")/lib.sh")
 # It changes nothing by being sourced (no folder, option or trap): it sets $tools and $root (the
 # tools/ folder and the top of the worktree, absolute), $script (the script's name, which its
 # messages start with) and $started (when it started), and gives the functions below.
@@ -20,7 +20,8 @@ fail() {
 }
 
 # Timing. step WHAT prints "SCRIPT: WHAT in N s" on standard error, N the seconds since the last
-# step (or the start); since TIME prints the seconds since TIME (as date +%s gave it).
+# step, the start, or the time a script set in $step_started; since TIME prints the seconds since
+# TIME (as date +%s gave it).
 step() {
   now=$(date +%s)
   echo "$script: $1 in $((now - step_started)) s" >&2
