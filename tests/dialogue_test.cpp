@@ -3,7 +3,7 @@
 
 #include <regex>
 
-#include "console/os.h"
+#include "console/io_result.h"
 #include "dialogue/dialogue.h"
 #include "expected_output.h"
 #include "fake_os.h"

@@ -1,7 +1,5 @@
-// The I/O result and the raising of EInOutError.
+// The I/O result.
 #include "console/io_result.h"
-
-#include "console/os.h"
 
 IoCode InOutRes;
 
@@ -9,10 +7,4 @@ IoCode IoResult() {
   const IoCode result = InOutRes;
   InOutRes = IoCode{};
   return result;
-}
-
-// Not inlined, so that the return address is the place of the failed check.
-[[gnu::noinline]] void RaiseInOutError(IoCode failure) {
-  const auto position = static_cast<std::uint32_t>(OsCodeOffset(__builtin_return_address(0)));
-  throw EInOutError{failure, position};
 }

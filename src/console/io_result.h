@@ -1,6 +1,7 @@
 // The I/O result that every console step reports into, and the error that a failed check raises.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -40,6 +41,21 @@ constexpr IoCode OwnCode(IoMessage message) {
   return {Codes[static_cast<std::size_t>(message)], message};
 }
 
+// The failure of the system's `code`, with the message that `codes` gives it: the system's column
+// of the table of messages, each message's code in the table's order, 0 where it has none.
+constexpr IoCode SystemFailure(const std::int32_t (&codes)[IoMessageCount], std::int32_t code) {
+  const std::int32_t* const row =
+      code == 0 ? std::end(codes) : std::find(std::begin(codes), std::end(codes), code);
+  return {code, row == std::end(codes) ? IoMessage::Numbered : IoMessages[row - std::begin(codes)]};
+}
+
+// Whether each code in a system's column of the table stands for one message only.
+constexpr bool EachCodeOnce(const std::int32_t (&codes)[IoMessageCount]) {
+  return std::all_of(std::begin(codes), std::end(codes), [&codes](std::int32_t code) {
+    return code == 0 || std::count(std::begin(codes), std::end(codes), code) == 1;
+  });
+}
+
 // The program's own codes that it raises.
 inline constexpr IoCode ReadBeyondEndOfFile = OwnCode(IoMessage::ReadBeyondEndOfFile);
 inline constexpr IoCode FileNotOpen = OwnCode(IoMessage::Numbered);
@@ -59,7 +75,8 @@ class EInOutError {
   std::uint32_t Position;
 };
 
-// Raises EInOutError for `failure`; the error's position is the caller's.
+// Raises EInOutError for `failure`; the error's position is the caller's, which the system tells
+// (console.cpp).
 [[noreturn]] void RaiseInOutError(IoCode failure);
 
 // The check after a write statement and after the final wait.

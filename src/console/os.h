@@ -3,10 +3,8 @@
 // Only the console streams include this header.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 
 #include "console/io_result.h"
 
@@ -24,22 +22,8 @@ enum OsCodePage { OsAnsiCodePage, OsOemCodePage };
 
 // Every operation that can fail returns code 0, or the system's own error code, taken right after
 // the failing call, with the message that the code means on this system (a message of its
-// own only where the table of messages gives the code one; "I/O error" and the code otherwise).
-
-// The failure of the system's `code`, with the message that `codes` gives it: the system's column
-// of the table of messages, each message's code in the table's order, 0 where it has none.
-constexpr IoCode SystemFailure(const std::int32_t (&codes)[IoMessageCount], std::int32_t code) {
-  const std::int32_t* const row =
-      code == 0 ? std::end(codes) : std::find(std::begin(codes), std::end(codes), code);
-  return {code, row == std::end(codes) ? IoMessage::Numbered : IoMessages[row - std::begin(codes)]};
-}
-
-// Whether each code in a system's column of the table stands for one message only.
-constexpr bool EachCodeOnce(const std::int32_t (&codes)[IoMessageCount]) {
-  return std::all_of(std::begin(codes), std::end(codes), [&codes](std::int32_t code) {
-    return code == 0 || std::count(std::begin(codes), std::end(codes), code) == 1;
-  });
-}
+// own only where the table of messages gives the code one; "I/O error" and the code otherwise):
+// SystemFailure in console/io_result.h looks it up.
 
 // Once, before anything is read or written.
 void OsStartUp();

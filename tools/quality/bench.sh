@@ -86,6 +86,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 le() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
 
 kb_ratio=$(ratio "$prog_kb" "$floor_kb")
+ir_ratio=$(ratio "$prog_ir" "$floor_ir")
 printf '%-34s %12s %12s\n' "size 99, redirected" starmatrix floor
 printf '%-34s %12s %12s\n' "CPU ms, median of $pairs runs" "$prog_ms" "$floor_ms"
 printf '%-34s %12s %12s\n' "instructions (callgrind)" "$prog_ir" "$floor_ir"
@@ -97,8 +98,11 @@ printf '%-34s %-12s %-18s %s\n' target measured wanted verdict
 check "CPU time / floor, median of pairs" "$cpu_ratio" "<= 1.10" \
   "$(verdict "$(le "$cpu_ratio" 1.10 && echo y)")"
 check "peak memory / floor" "$kb_ratio" "<= 1.2" "$(verdict "$(le "$kb_ratio" 1.2 && echo y)")"
-# About 250,000, with room for a compiler's or C library's drift.
-check "instructions" "$prog_ir" "<= 255000" "$(verdict "$(le "$prog_ir" 255000 && echo y)")"
+# The one figure that a shared machine does not disturb, taken against the floor, which starts up
+# through the same C library, so that the library's drift moves both. 12 leaves a compiler's drift
+# some room, but not three instructions more a cell, as the rows' blanking once cost when it was
+# left a cell at a time.
+check "instructions / floor (callgrind)" "$ir_ratio" "<= 12" "$(verdict "$(le "$ir_ratio" 12 && echo y)")"
 check "writes, redirected" "$prog_writes" "2" "$(verdict "$([ "$prog_writes" = 2 ] && echo y)")"
 check "reads, redirected" "$prog_reads" "<= 2" "$(verdict "$([ "$prog_reads" -le 2 ] && echo y)")"
 if [ "$tty_writes" != skipped ]; then
