@@ -282,7 +282,8 @@ TEST(Win32Faults, FaultsThatEndTheRunAreReported) {
     }
   }
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Script);
+    SCOPED_TRACE(::testing::Message() << "script \"" << c.Script << "\""
+                                      << (c.ReaderGone ? ", the output's reader gone" : ""));
     const RunResult r = RunFaulted(Input, c.Script, c.ReaderGone);
     EXPECT_EQ(r.Status, 1u);
     EXPECT_TRUE(IsReport(r.Err, c.Code)) << r.Err;
