@@ -2,9 +2,11 @@
 // buffer, and reading a size the way the dialogue does.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 
 #include "console/console.h"
+#include "expected_output.h"
 #include "fake_os.h"
 #include "grid/grid.h"
 
@@ -27,7 +29,7 @@ void FillAndPrintStar(benchmark::State& state) {
   if (IoResult().Code != 0) {
     state.SkipWithError("printing failed");
   }
-  state.SetBytesProcessed(state.iterations() * (13 + n * (3 * n + 2)));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(PrintoutSize(n)));
 }
 BENCHMARK(FillAndPrintStar)->Arg(5)->Arg(99);
 

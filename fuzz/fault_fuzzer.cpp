@@ -15,6 +15,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -91,20 +93,6 @@ std::vector<Outcome> Script(Reader& in) {
   return script;
 }
 
-// What a system's code means where the program is at home; every other code is its number.
-std::string Meaning(int code) {
-  switch (code) {
-    case 2:
-      return "File not found";
-    case 4:
-      return "Too many open files";
-    case 5:
-      return "File access denied";
-    default:
-      return "I/O error " + std::to_string(code);
-  }
-}
-
 // The heading and star of every odd size, built once.
 const std::array<std::string, 50>& Stars() {
   static const std::array<std::string, 50> stars = [] {
@@ -158,22 +146,18 @@ bool IsPromptsOnly(std::string_view out) {
   return StripPrompts(out) > 0 && out.empty();
 }
 
-// The report's first write: the heading line with any eight upper-case hexadecimal digits as the
-// position, then the message with its full stop.
-bool IsReport(std::string_view text, const std::string& message) {
-  constexpr std::string_view Head = "Exception EInOutError in module starmatrix at ";
-  if (!text.starts_with(Head)) {
-    return false;
+// Whether the report's two writes are the report of `message`, with any position. Each message's
+// pattern is made once: making one costs more than a run.
+bool IsReport(const std::string& text, const std::string& message) {
+  static std::map<std::string, std::regex> patterns;
+  if (patterns.size() > 256) {
+    patterns.clear();
   }
-  text.remove_prefix(Head.size());
-  for (int i = 0; i < 8; ++i) {
-    const char c = i < static_cast<int>(text.size()) ? text[static_cast<std::size_t>(i)] : '\0';
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
-      return false;
-    }
+  auto pattern = patterns.find(message);
+  if (pattern == patterns.end()) {
+    pattern = patterns.emplace(message, Report(fake_os::ModuleName, message)).first;
   }
-  text.remove_prefix(8);
-  return text == ".\r\n" + message + ".\r\n";
+  return std::regex_match(text, pattern->second);
 }
 
 bool IsWrite(const Call& call) {
@@ -254,11 +238,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(before >= 1);
     const Call& last = calls[before - 1];
     if (IsWrite(last) && last.Code != 0) {
-      message = Meaning(last.Code);
+      message = WindowsMessage(last.Code);
       // The failing statement's bytes would have continued the output as a clean run does.
       Require(BeginsACleanRun(out) && BeginsACleanRun(out + last.Bytes));
     } else if (last.Code != 0) {
-      message = Meaning(last.Code);
+      message = WindowsMessage(last.Code);
       // Reading fails only while asking or in the final wait, after a whole statement.
       Require(IsPromptsOnly(out) || IsACleanRun(out));
     } else {
@@ -275,6 +259,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Require(!IsWrite(calls[i]) || calls[i].Code == 0);
     }
   }
-  Require(IsReport(report.Bytes, message));
+  Require(IsReport(report.Bytes + emptyLine.Bytes, message));
   return 0;
 }

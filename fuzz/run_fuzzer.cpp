@@ -18,7 +18,7 @@ using fuzz_check::Require;
 // The printout after the prompts must be a star of an odd size from 1 to 99.
 void CheckStar(std::string_view out) {
   int n = 1;
-  while (n <= 99 && 13 + static_cast<std::size_t>(n * (3 * n + 2)) != out.size()) {
+  while (n <= 99 && PrintoutSize(n) != out.size()) {
     n += 2;
   }
   Require(n <= 99 && out == Star(n));
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckStar(out);
   } else {
     // With no faults the only failure is input that runs out before an answer.
-    static const std::regex report = Report("starmatrix", "Read beyond end of file");
+    static const std::regex report = Report(fake_os::ModuleName, "Read beyond end of file");
     Require(out.empty());
     Require(std::regex_match(Os.Error, report));
   }

@@ -53,7 +53,7 @@ void ShortWrite(int at) {
 }
 
 bool IsReport(const std::string& error, int code) {
-  return std::regex_match(error, Report("starmatrix", "I/O error " + std::to_string(code)));
+  return std::regex_match(error, Report(fake_os::ModuleName, "I/O error " + std::to_string(code)));
 }
 
 // What a failed read at input byte `pos` must lead to: either the report with the read's code,

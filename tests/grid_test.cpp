@@ -80,26 +80,18 @@ TEST_P(PrintGridTest, PrintsExactBytes) {
             "  *     *     *\r\n");
 }
 
-// The expected printout is built here cell by cell from the star's rules: a cell is on the star
-// when it lies on either diagonal or on the middle row or column.
+// The expected printout is built cell by cell from the star's rules: a cell is on the star when it
+// lies on either diagonal or on the middle row or column.
 TEST_P(PrintGridTest, PrintsEveryRowOfTheLargestStarInFull) {
   constexpr int n = 99;
-  constexpr int middle = (n + 1) / 2;
-  std::string expected = "Tisk matice\r\n";
-  for (int row = 1; row <= n; ++row) {
-    for (int column = 1; column <= n; ++column) {
-      const bool star = row == column || row + column == n + 1 || row == middle || column == middle;
-      expected += star ? "  *" : "   ";
-    }
-    expected += "\r\n";
-  }
+  const std::string expected = Star(n);
   const std::string out = Print(n);
+  ASSERT_EQ(out.size(), PrintoutSize(n));
   ASSERT_EQ(out.size(), expected.size());
   // Row by row, so that a failure names the first wrong row.
-  const std::size_t rowBytes = 3 * n + 2;
   for (std::size_t row = 0; row < n; ++row) {
-    const std::size_t at = 13 + row * rowBytes;
-    ASSERT_EQ(out.substr(at, rowBytes), expected.substr(at, rowBytes)) << "row " << row + 1;
+    const std::size_t at = Heading.size() + row * RowSize(n);
+    ASSERT_EQ(out.substr(at, RowSize(n)), expected.substr(at, RowSize(n))) << "row " << row + 1;
   }
   EXPECT_EQ(out, expected);
 }

@@ -7,25 +7,17 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <utility>
-#include <vector>
 
 #include "console/os.h"
-
-#ifndef STARMATRIX_OS_TESTS_EMULATOR
-#define STARMATRIX_OS_TESTS_EMULATOR ""
-#endif
+#include "launch.h"
+#include "module_names.h"
+#include "program.h"
 
 namespace {
 
@@ -170,44 +162,40 @@ TEST(PosixSeam, ANonBlockingPipeIsWaitedOnAndKeepsItsFlags) {
 
 void Interrupted(int) {}
 
-TEST(PosixSeam, ACallInterruptedByASignalIsMadeAgain) {
-  // A handler without SA_RESTART, so that the blocked read really returns EINTR.
+// A read blocked in the system, or waiting on a descriptor that the parent left non-blocking (the
+// parameter), that a handled signal interrupts: the call is made again, or the wait waited
+// through, and the read takes what comes later.
+class ASignal : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ASignal, DuringAReadIsWaitedThrough) {
+  const bool nonBlocking = GetParam();
+  // A handler without SA_RESTART, so that the blocked read really returns EINTR; poll fails with
+  // EINTR on any handled signal, with SA_RESTART or without.
   struct sigaction action {};
   action.sa_handler = Interrupted;
   struct sigaction before {};
   sigaction(SIGUSR1, &action, &before);
   Pipe pipe;
+  if (nonBlocking) {
+    fcntl(pipe.Read, F_SETFL, O_NONBLOCK);
+  }
+  const std::string sent = nonBlocking ? "9\n" : "7";
   const pthread_t reader = pthread_self();
-  std::thread other([&pipe, reader] {
-    std::this_thread::sleep_for(100ms);
+  std::thread other([&pipe, &sent, reader] {
+    std::this_thread::sleep_for(100ms);  // by now the read blocks, or the wait runs
     pthread_kill(reader, SIGUSR1);
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(write(pipe.Write, "7", 1), 1);
+    EXPECT_EQ(write(pipe.Write, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
   });
-  EXPECT_EQ(ReadOnce(pipe.Read), "7");
+  EXPECT_EQ(ReadOnce(pipe.Read), sent);
   other.join();
   sigaction(SIGUSR1, &before, nullptr);
 }
 
-TEST(PosixSeam, ASignalDuringTheWaitOnANonBlockingPipeIsWaitedThrough) {
-  // poll fails with EINTR on any handled signal, with SA_RESTART or without.
-  struct sigaction action {};
-  action.sa_handler = Interrupted;
-  struct sigaction before {};
-  sigaction(SIGUSR1, &action, &before);
-  Pipe pipe;
-  fcntl(pipe.Read, F_SETFL, O_NONBLOCK);
-  const pthread_t reader = pthread_self();
-  std::thread other([&pipe, reader] {
-    std::this_thread::sleep_for(100ms);  // the read would block at once; by now the wait runs
-    pthread_kill(reader, SIGUSR1);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(write(pipe.Write, "9\n", 2), 2);
-  });
-  EXPECT_EQ(ReadOnce(pipe.Read), "9\n");
-  other.join();
-  sigaction(SIGUSR1, &before, nullptr);
-}
+INSTANTIATE_TEST_SUITE_P(PosixSeam, ASignal, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "NonBlocking" : "Blocking";
+                         });
 
 TEST(PosixSeam, TextBecomesUtf8AndEscapedBytesComeBackAsTheyWere) {
   const struct {
@@ -307,99 +295,29 @@ TEST(PosixSeam, ModuleFileNameIsTheExecutablesNameWithoutItsDirectory) {
   EXPECT_EQ(std::to_string(kept), std::getenv(KeptBytesVariable));
 }
 
-// Runs this binary's test of the module name from a copy named `name`; returns what it wrote, and
-// its exit status.
-std::pair<std::string, int> RunCopyNamed(const std::string& name, std::size_t keptBytes) {
+// Runs this binary's test of the module name from a copy of it named `name`, through the launcher
+// of the end-to-end tests, as CTest starts this binary (through the emulator of a cross build).
+e2e::Finished RunCopyNamed(const std::string& name, std::size_t keptBytes) {
   char self[4096];
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
   EXPECT_GT(length, 0);
-  self[length > 0 ? length : 0] = '\0';
-  const std::string path = ::testing::TempDir() + name;
-  {
-    std::ifstream from(self, std::ios::binary);
-    std::ofstream(path, std::ios::binary) << from.rdbuf();
-  }
-  chmod(path.c_str(), 0700);
-  std::vector<std::string> words;
-  std::istringstream emulator(STARMATRIX_OS_TESTS_EMULATOR);
-  for (std::string word; emulator >> word;) {
-    words.push_back(word);
-  }
-  words.push_back(path);
-  words.emplace_back(
-      "--gtest_filter=PosixSeam.ModuleFileNameIsTheExecutablesNameWithoutItsDirectory");
-  std::vector<char*> argv;
-  for (std::string& word : words) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-  Pipe output;
-  const pid_t child = fork();
-  if (child == 0) {
-    setenv(NameVariable, name.c_str(), 1);
-    setenv(KeptBytesVariable, std::to_string(keptBytes).c_str(), 1);
-    dup2(output.Write, 1);
-    dup2(output.Write, 2);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  Pipe::Close(output.Write);
-  std::string text;
-  char chunk[4096];
-  for (ssize_t n; (n = read(output.Read, chunk, sizeof chunk)) != 0;) {
-    if (n > 0) {
-      text.append(chunk, static_cast<std::size_t>(n));
-    } else if (errno != EINTR) {
-      break;
-    }
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  unlink(path.c_str());
-  return {text, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+  const e2e::Copy copy(std::string(self, length > 0 ? static_cast<std::size_t>(length) : 0),
+                       ::testing::TempDir() + name);
+  e2e::Launch launch;
+  launch.Command = e2e::ThisBuildsEmulator();
+  launch.Command.push_back(copy.Path());
+  launch.Arguments = {
+      "--gtest_filter=PosixSeam.ModuleFileNameIsTheExecutablesNameWithoutItsDirectory"};
+  launch.Environment = {{NameVariable, name}, {KeptBytesVariable, std::to_string(keptBytes)}};
+  return e2e::RunWhole("", launch);
 }
 
 TEST(PosixSeam, ModuleFileNameKeepsTheBytesOfEveryName) {
-  // UTF-8 of each length and at each length's bounds, and bytes that are not UTF-8 of each kind.
-  const struct {
-    const char* Name;
-    std::size_t KeptBytes;
-  } cases[] = {
-      {"a\x7fz", 0},              // DEL, the last of one byte
-      {"a\xc2\x80z", 0},          // U+0080, the first of two bytes
-      {"a\xc3\xa9z", 0},          // U+00E9
-      {"a\xdf\xbfz", 0},          // U+07FF, the last of two bytes
-      {"a\xe0\xa0\x80z", 0},      // U+0800, the first of three bytes
-      {"a\xe2\x82\xacz", 0},      // U+20AC
-      {"a\xed\x9f\xbfz", 0},      // U+D7FF, the last before the surrogates
-      {"a\xee\x80\x80z", 0},      // U+E000, the first after them
-      {"a\xef\xbf\xbfz", 0},      // U+FFFF, the last of three bytes
-      {"a\xf0\x90\x80\x80z", 0},  // U+10000, the first of four bytes
-      {"a\xf0\x9f\x98\x80z", 0},  // U+1F600
-      {"a\xf1\x80\x80\x80z", 0},  // U+40000, a lead byte's last bit set
-      {"a\xf4\x8f\xbf\xbfz", 0},  // U+10FFFF, the last there is
-      {"\xc4\x8d\xe2\x82\xac\xf0\x9f\x98\x80\xc3\xa9", 0},  // several in a row
-      {"a\x80z", 1},                                        // a continuation byte with no lead
-      {"a\x80\x90\x80\x80z", 4},                            // continuation bytes alone, four long
-      {"a\xc0\xafz", 2},                                    // an overlong '/'
-      {"a\xc1\xbfz", 2},                                    // an overlong U+007F in two bytes
-      {"a\xe0\x9f\xbfz", 3},                                // an overlong U+07FF in three bytes
-      {"a\xe0\x80\xafz", 3},                                // an overlong '/' in three bytes
-      {"a\xe0\x82\x80z", 3},                                // an overlong U+0080 in three bytes
-      {"a\xf0\x8f\xbf\xbfz", 4},                            // an overlong U+FFFF in four bytes
-      {"a\xed\xa0\x80z", 3},                                // the first surrogate, encoded
-      {"a\xed\xbf\xbfz", 3},                                // the last surrogate, encoded
-      {"a\xe2\x82z", 2},                                    // a sequence cut short
-      {"a\xf0\x9f\x98", 3},                                 // a sequence cut short by the end
-      {"a\xf4\x90\x80\x80z", 4},                            // past U+10FFFF
-      {"a\xf5\xf8\xfc\xfe\xffz", 5},                        // bytes that start nothing
-      {"a\xf8\x90\x80\x80z", 4},                            // a five-byte lead before three more
-  };
-  for (const auto& c : cases) {
+  for (const ModuleNameCase& c : ModuleNames) {
     const std::string name = "starmatrix_os_" + std::to_string(getpid()) + "_" + c.Name;
     SCOPED_TRACE(name);
-    const auto [output, status] = RunCopyNamed(name, c.KeptBytes);
-    EXPECT_EQ(status, 0) << output;
+    const e2e::Finished r = RunCopyNamed(name, c.KeptBytes);
+    EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
   }
 }
 

@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "elf.h"
 #include "expected_output.h"
 #include "launch.h"
 #include "program.h"
@@ -78,22 +78,17 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, Options, ::testing::ValuesIn(EveryConnection)
                            return std::string(ConnectionName(param.param));
                          });
 
-// The class, byte order and machine from the ELF header of `path`.
-std::string ElfMachine(const std::string& path) {
-  char header[20] = {};
-  std::ifstream(path, std::ios::binary).read(header, sizeof header);
-  return std::string(header, 6) + std::string(header + 18, 2);
-}
-
 // The process started is the command's first word (in a cross build the emulator, which runs
 // these tests too), and the program it runs is built for the machine of this test binary: the
 // runs of the other tests are of this build's program, emulated where this binary is.
 TEST(EndToEnd, StartsTheProgramBuiltForThisMachineThroughTheCommand) {
   SKIP_UNLESS(Need::ElfForThisMachine);
   const std::vector<std::string>& command = ProgramUnderTest().Command;
-  const std::string self = ElfMachine("/proc/self/exe");
-  ASSERT_EQ(self.substr(0, 4), "\177ELF");
-  EXPECT_EQ(ElfMachine(command.back()), self) << command.back() << " is built for another machine";
+  const auto self = elf::File::Read("/proc/self/exe");
+  ASSERT_TRUE(self) << "this test binary is no ELF file";
+  const auto built = elf::File::Read(command.back());
+  ASSERT_TRUE(built) << command.back() << " is no ELF file";
+  EXPECT_EQ(built->Machine(), self->Machine()) << command.back() << " is built for another machine";
 
   Launch launch;
   launch.Connect = Connection::Terminal;

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -34,69 +33,57 @@ class Dialogue : public ::testing::TestWithParam<Connection> {
   }
 };
 
+// A typed line, then "5" after it in case the line is rejected, then the final Enter.
+std::string Typed(std::string_view line) {
+  return std::string(line) + "\n5\n\n";
+}
+
 struct DialogueCase {
-  std::string_view Line;  // one typed line, without its line break
-  int Prompts;            // prompts shown until a size is taken, with "5" typed after a rejection
+  std::string Input;
+  int Prompts;  // prompts shown until a size is taken
   int Size;
+  bool EndsEarly = false;  // the input ends before the final Enter, which no terminal can do
 };
 
 // The token rules are tested in full in-process; here, the raw bytes as the program meets them.
 const DialogueCase DialogueCases[] = {
-    {"5", 1, 5},
-    {"  7  ", 1, 7},
-    {"3\r", 1, 3},  // CR LF line ends reach the reader as
-                    // they are
-    {"$B", 1, 11},
-    {"-$FFFFFFF9", 1, 7},
-    {"abc", 2, 5},
-    {"4", 2, 5},
-    {"99", 1, 99},
-    {"", 1, 5},
-    {"-2147483648", 2, 5},
-    {"\xef\xbc\x95", 2, 5},               // a full-width digit five is not
-                                          // a digit
-    {std::string_view("\0 5", 3), 1, 5},  // a NUL is a blank like any byte up to 32
+    {Typed("5"), 1, 5},
+    {Typed("  7  "), 1, 7},
+    {Typed("3\r"), 1, 3},  // CR LF line ends reach the reader as they are
+    {Typed("$B"), 1, 11},
+    {Typed("-$FFFFFFF9"), 1, 7},
+    {Typed("abc"), 2, 5},
+    {Typed("4"), 2, 5},
+    {Typed("99"), 1, 99},
+    {Typed(""), 1, 5},
+    {Typed("-2147483648"), 2, 5},
+    {Typed("\xef\xbc\x95"), 2, 5},               // a full-width digit five is not a digit
+    {Typed(std::string_view("\0 5", 3)), 1, 5},  // a NUL is a blank like any byte up to 32
+    // Several attempts from one input.
+    {"\n  \n4\nabc 5\n-3\r\n101\n\x01 9 7\n\r\nrest\n", 5, 9},
+    // The largest star, whole.
+    {"98\n99\n\n", 2, 99},
+    // The input ends after the size: a normal end.
+    {"5\n", 1, 5, true},
 };
 
 TEST_P(Dialogue, TakesTheFirstOddSizeFromOneTo99) {
   for (const DialogueCase& c : DialogueCases) {
-    SCOPED_TRACE(::testing::Message() << "typed \"" << c.Line << "\"");
-    const Finished r = RunOn(std::string(c.Line) + "\n5\n\n");
+    if (c.EndsEarly && GetParam() == Connection::Terminal) {
+      continue;
+    }
+    SCOPED_TRACE(::testing::Message() << "input \"" << c.Input << "\"");
+    const Finished r = RunOn(c.Input);
     EXPECT_EQ(r.Out, Prompts(c.Prompts) + Star(c.Size));
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(r.Status, 0);
   }
 }
 
-TEST_P(Dialogue, TakesSeveralAttemptsFromOneInput) {
-  const Finished r = RunOn("\n  \n4\nabc 5\n-3\r\n101\n\x01 9 7\n\r\nrest\n");
-  EXPECT_EQ(r.Out, Prompts(5) + Star(9));
-  EXPECT_EQ(r.Err, "");
-  EXPECT_EQ(r.Status, 0);
-}
-
-TEST_P(Dialogue, PrintsTheLargestStarWhole) {
-  const Finished r = RunOn("98\n99\n\n");
-  EXPECT_EQ(r.Out, Prompts(2) + Star(99));
-  EXPECT_EQ(r.Err, "");
-  EXPECT_EQ(r.Status, 0);
-}
-
 INSTANTIATE_TEST_SUITE_P(EndToEnd, Dialogue, ::testing::ValuesIn(EveryConnection),
                          [](const ::testing::TestParamInfo<Connection>& param) {
                            return std::string(ConnectionName(param.param));
                          });
-
-TEST(EndToEnd, EndsNormallyWhenTheInputEndsAfterTheSize) {
-  for (const Connection connection : {Connection::Pipes, Connection::Files}) {
-    Launch launch;
-    launch.Connect = connection;
-    const Finished r = RunWhole("5\n", launch);
-    EXPECT_EQ(r.Out, Prompt + Star(5));
-    EXPECT_EQ(r.Err, "");
-    EXPECT_EQ(r.Status, 0);
-  }
-}
 
 TEST(EndToEnd, NonBlockingPipesLeftByTheParentAreWaitedOn) {
   // The input comes late, and the output is read late through a pipe too small for it.
@@ -168,9 +155,7 @@ TEST(EndToEnd, InputThatEndsDuringTheWaitOnANonBlockingPipeIsTheEnd) {
     const Finished r = program.Wait();
     EXPECT_EQ(r.Status, c.Status);
     EXPECT_EQ(r.Out, c.Out);
-    EXPECT_TRUE(c.Status == 0 ? r.Err.empty()
-                              : std::regex_match(r.Err, Report(FileName(ProgramUnderTest().File()),
-                                                               "Read beyond end of file")))
+    EXPECT_TRUE(c.Status == 0 ? r.Err.empty() : IsReport(r.Err, "Read beyond end of file"))
         << r.Err;
   }
 }

@@ -1,6 +1,7 @@
 // A stand-in for KERNEL32.dll that a copy of the program imports instead (see pe_imports.py):
-// the kernel32 calls of the Windows seam pass through the wrappers below, which follow a script,
-// and every other name the program imports is forwarded to kernel32 by the module definition.
+// the kernel32 calls of the Windows seam (listed in wrapped_calls.h) pass through the wrappers
+// below, which follow a script, and every other name the program imports is forwarded to kernel32
+// by the module definition.
 //
 // The script, in STARMATRIX_FAULTS, is rules separated by semicolons:
 //   CALL:FIRST[-LAST]:ACTION[:CODE]
@@ -27,8 +28,11 @@
 // call. GetCommandLineW is only counted and logged.
 #include <windows.h>
 
+#include <cstddef>
 #include <cstring>
 #include <iterator>
+
+#include "wrapped_calls.h"
 
 // The wrappers, which the module definition exports under kernel32's names.
 extern "C" {
@@ -47,23 +51,52 @@ LPWSTR WINAPI FaultGetCommandLineW();
 namespace {
 
 enum class Call {
-  GetStdHandle,
-  GetFileType,
-  ReadFile,
-  WriteFile,
-  WideCharToMultiByte,
-  GetModuleFileNameW,
-  GetCommandLineW,
-  Count
+#define STARMATRIX_CALL_ENUMERATOR(name, bytes) name,
+  STARMATRIX_WRAPPED_CALLS(STARMATRIX_CALL_ENUMERATOR)
+#undef STARMATRIX_CALL_ENUMERATOR
 };
-constexpr const char* CallNames[] = {"GetStdHandle",   "GetFileType",         "ReadFile",
-                                     "WriteFile",      "WideCharToMultiByte", "GetModuleFileNameW",
-                                     "GetCommandLineW"};
-constexpr int CallCount = static_cast<int>(Call::Count);
+constexpr const char* CallNames[] = {
+#define STARMATRIX_CALL_NAME(name, bytes) #name,
+    STARMATRIX_WRAPPED_CALLS(STARMATRIX_CALL_NAME)
+#undef STARMATRIX_CALL_NAME
+};
+constexpr int CallCount = static_cast<int>(std::size(CallNames));
 
-enum class Action { None, Fail, Zero, Short, Null, Invalid, Cut, Stale, Unknown };
-constexpr const char* ActionNames[] = {"",        "fail", "zero",  "short",  "null",
-                                       "invalid", "cut",  "stale", "unknown"};
+// The bytes of a stdcall function's arguments, each rounded up to the stack's 4-byte slots.
+template <typename Result, typename... Arguments>
+constexpr std::size_t ArgumentBytes(Result(WINAPI*)(Arguments...)) {
+  return (((sizeof(Arguments) + 3) / 4 * 4) + ... + 0);
+}
+
+// Each listed call has its wrapper, and on a 32-bit machine the bytes that its exported name
+// gives are those of the wrapper's arguments.
+#define STARMATRIX_CHECK_WRAPPER(name, bytes)                                 \
+  static_assert(sizeof(void*) != 4 || ArgumentBytes(&Fault##name) == (bytes), \
+                "the bytes of " #name "'s arguments");
+STARMATRIX_WRAPPED_CALLS(STARMATRIX_CHECK_WRAPPER)
+#undef STARMATRIX_CHECK_WRAPPER
+
+// What a rule makes a call do instead, and its name in a script; None is no rule's.
+#define STARMATRIX_ACTIONS(X) \
+  X(None, "")                 \
+  X(Fail, "fail")             \
+  X(Zero, "zero")             \
+  X(Short, "short")           \
+  X(Null, "null")             \
+  X(Invalid, "invalid")       \
+  X(Cut, "cut")               \
+  X(Stale, "stale")           \
+  X(Unknown, "unknown")
+enum class Action {
+#define STARMATRIX_ACTION_ENUMERATOR(action, name) action,
+  STARMATRIX_ACTIONS(STARMATRIX_ACTION_ENUMERATOR)
+#undef STARMATRIX_ACTION_ENUMERATOR
+};
+constexpr const char* ActionNames[] = {
+#define STARMATRIX_ACTION_NAME(action, name) name,
+    STARMATRIX_ACTIONS(STARMATRIX_ACTION_NAME)
+#undef STARMATRIX_ACTION_NAME
+};
 
 struct Rule {
   Call Which;

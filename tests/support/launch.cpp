@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -107,6 +108,16 @@ std::string ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+Copy::Copy(const std::string& from, std::string path) : path_(std::move(path)) {
+  std::ifstream source(from, std::ios::binary);
+  std::ofstream(path_, std::ios::binary) << source.rdbuf();
+  chmod(path_.c_str(), 0700);
+}
+
+Copy::~Copy() {
+  unlink(path_.c_str());
+}
+
 Running::Running(const Launch& launch, std::string_view fileInput) : launch_(launch) {
   // Small inputs fit in a pipe at once; a program that reads none of it, or has ended, must
   // neither block the test nor end it by a signal.
@@ -162,8 +173,9 @@ Running::Running(const Launch& launch, std::string_view fileInput) : launch_(lau
 
   std::vector<std::string> command = launch.Before;
   const Program& program = ProgramUnderTest();
-  for (const std::string& word :
-       launch.File.empty() ? program.Command : program.CommandFor(launch.File)) {
+  for (const std::string& word : !launch.Command.empty() ? launch.Command
+                                 : launch.File.empty()   ? program.Command
+                                                         : program.CommandFor(launch.File)) {
     command.push_back(word);
   }
   command.insert(command.end(), launch.Arguments.begin(), launch.Arguments.end());
@@ -194,6 +206,9 @@ Running::Running(const Launch& launch, std::string_view fileInput) : launch_(lau
       dup2(childOut.Get(), 1);
     }
     dup2(err.Write.Get(), 2);
+    for (const auto& [name, value] : launch.Environment) {
+      setenv(name.c_str(), value.c_str(), 1);
+    }
     execvp(argv[0], argv.data());
     _exit(127);
   }

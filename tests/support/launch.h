@@ -1,5 +1,5 @@
-// The one way the end-to-end tests start the program: its standard input and output on pipes, on
-// files or on a pseudo-terminal, standard error on a pipe, bounded in time.
+// The one way the tests start a program, the program under test or another: its standard input
+// and output on pipes, on files or on a pseudo-terminal, standard error on a pipe, bounded in time.
 #pragma once
 
 #include <sys/types.h>
@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -48,6 +49,11 @@ struct Launch {
   std::vector<std::string> Arguments;  // the program's arguments
   std::vector<std::string> Before;     // words that start the command, such as a shell or strace
   std::string File;                    // a copy or link of the program to start in its place
+  // The words that start another program in place of the program under test, the last naming its
+  // file; the arguments follow them.
+  std::vector<std::string> Command;
+  // Variables set in the started program's environment alone.
+  std::vector<std::pair<std::string, std::string>> Environment;
   // Standard streams unlike the connection's; the output's bytes are then not collected.
   std::function<int()> Input;     // a descriptor for standard input
   std::function<int()> Output;    // a descriptor for standard output
@@ -124,5 +130,18 @@ Finished RunWhole(std::string_view input, const Launch& launch = {});
 std::string TempPath(const std::string& name);
 
 std::string ReadFile(const std::string& path);
+
+// An executable copy of the file at `from` at `path`; the copy goes with the object.
+class Copy {
+ public:
+  Copy(const std::string& from, std::string path);
+  Copy(const Copy&) = delete;
+  Copy& operator=(const Copy&) = delete;
+  ~Copy();
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 }  // namespace e2e

@@ -2,7 +2,10 @@
 #include "program.h"
 
 #include <cstdlib>
+#include <regex>
 #include <sstream>
+
+#include "expected_output.h"
 
 #ifndef STARMATRIX_PROGRAM_EMULATOR
 #define STARMATRIX_PROGRAM_EMULATOR ""
@@ -45,7 +48,7 @@ Program Describe() {
     }
     return program;
   }
-  program.Command = Words(STARMATRIX_PROGRAM_EMULATOR);
+  program.Command = ThisBuildsEmulator();
   program.Command.emplace_back(STARMATRIX_PROGRAM_PATH);
   if (program.Command.size() > 1) {
     program.Where = Host::Emulated;
@@ -63,6 +66,15 @@ std::vector<std::string> Program::CommandFor(const std::string& file) const {
   std::vector<std::string> command = Command;
   command.back() = file;
   return command;
+}
+
+const std::vector<std::string>& ThisBuildsEmulator() {
+  static const std::vector<std::string> words = Words(STARMATRIX_PROGRAM_EMULATOR);
+  return words;
+}
+
+bool IsReport(const std::string& error, const std::string& message, const std::string& file) {
+  return std::regex_match(error, Report(FileName(file), message));
 }
 
 const Program& ProgramUnderTest() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "expected_output.h"
 
@@ -195,22 +196,8 @@ RunResult RunFaulted(const std::string& input, const std::string& script, bool r
   return result;
 }
 
-// The message that the program gives a Windows error code.
-std::string MessageFor(DWORD code) {
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-      return "File not found";
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return "Too many open files";
-    case ERROR_ACCESS_DENIED:
-      return "File access denied";
-    default:
-      return "I/O error " + std::to_string(code);
-  }
-}
-
 bool IsReport(const std::string& error, DWORD code) {
-  return std::regex_match(error, Report("starmatrix.exe", MessageFor(code)));
+  return std::regex_match(error, Report("starmatrix.exe", WindowsMessage(code)));
 }
 
 // Whether the log shows a write to standard output after the line that `failsAt` matches, by
@@ -234,39 +221,46 @@ bool IsPrefix(const std::string& prefix, const std::string& whole) {
 
 constexpr const char* Input = "5\n\n";
 
-TEST(Win32Faults, ACleanRunOfTheCopyIsTheProgramsOwn) {
-  const RunResult r = RunFaulted(Input, "");
-  EXPECT_EQ(r.Status, 0u);
-  EXPECT_EQ(r.Out, Prompt + Star(5));
-  EXPECT_EQ(r.Err, "");
-  // The stand-in saw the seam's reads and writes on the standard handles.
-  EXPECT_NE(r.Log.find("ReadFile 1 in\n"), std::string::npos) << r.Log;
-  EXPECT_NE(r.Log.find("WriteFile 1 out\n"), std::string::npos) << r.Log;
-}
-
-TEST(Win32Faults, AFailedReadOrWriteIsReportedWithItsCode) {
-  const std::string clean = RunFaulted(Input, "").Out;
-  // The read of the size, the prompt's write, and the printout's write after the prompt.
-  for (const char* call : {"ReadFile:1", "WriteFile:1", "WriteFile:2"}) {
-    for (const DWORD code : std::initializer_list<DWORD>{1, 2, 4, 5, 6, 112, 232, 995}) {
-      const std::string script = std::string(call) + ":fail:" + std::to_string(code);
-      SCOPED_TRACE(script);
-      const RunResult r = RunFaulted(Input, script);
-      EXPECT_EQ(r.Status, 1u);
-      EXPECT_TRUE(IsReport(r.Err, code)) << r.Err;
-      EXPECT_TRUE(IsPrefix(r.Out, clean)) << r.Out;
-      EXPECT_FALSE(WritesAfterTheFault(r.Log)) << r.Log;
+// Runs that end well, whatever the script changed, with the program's own output; the log shows
+// what the stand-in saw.
+TEST(Win32Faults, RunsWhoseCallsAreBentEndWell) {
+  const struct {
+    const char* Script;
+    std::vector<const char*> Log;  // regular expressions that the log must hold
+  } cases[] = {
+      // A clean run of the copy is the program's own: the stand-in saw the seam's reads and
+      // writes on the standard handles.
+      {"", {"ReadFile 1 in\n", "WriteFile 1 out\n"}},
+      // The system has no name for standard output's kind and says no error, although an earlier
+      // call left an error behind: the output is valid, and goes through the buffer as to a file.
+      {"GetStdHandle:2:stale:6;GetFileType:1:unknown", {"GetFileType 1 out unknown\n"}},
+      // Every write takes half its bytes (the last byte of one alone takes it whole): each short
+      // write is continued with exactly its rest.
+      {"WriteFile:1-1000:short", {"WriteFile 2 out short\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    const RunResult r = RunFaulted(Input, c.Script);
+    EXPECT_EQ(r.Status, 0u);
+    EXPECT_EQ(r.Out, Prompt + Star(5));
+    EXPECT_EQ(r.Err, "");
+    for (const char* line : c.Log) {
+      EXPECT_TRUE(std::regex_search(r.Log, std::regex(line))) << line << " in:\n" << r.Log;
     }
   }
 }
 
+// Faults that end the run: exit status 1, the report of the code with the message the code means
+// on Windows, standard output a prefix of the clean run's, and no write to it after the fault.
 TEST(Win32Faults, FaultsThatEndTheRunAreReported) {
   const std::string clean = RunFaulted(Input, "").Out;
-  const struct {
-    const char* Script;
+  struct Case {
+    std::string Script;
     DWORD Code;                     // the code the report gives
     const char* FailsAt = nullptr;  // the log's line of the failing call, if not the changed one
-  } cases[] = {
+    bool ReaderGone = false;        // standard output a pipe whose reader has gone at the start
+  };
+  std::vector<Case> cases = {
       // The system took nothing and said nothing: the program calls it a write fault.
       {"WriteFile:1:zero", ERROR_WRITE_FAULT},
       // A handle whose kind the system cannot tell, with an error, is no standard output: the
@@ -277,34 +271,25 @@ TEST(Win32Faults, FaultsThatEndTheRunAreReported) {
       {"GetStdHandle:2:invalid", 105},
       // Standard input missing: its read fails, after the prompt.
       {"GetStdHandle:1:null", ERROR_INVALID_HANDLE, "ReadFile 1 other\n"},
+      // No fault injected: the prompt's write fails on its own.
+      {"", ERROR_NO_DATA, "WriteFile 1 out\n", true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Script);
-    const RunResult r = RunFaulted(Input, c.Script);
+  // A failed read or write: the read of the size, the prompt's write, and the printout's write
+  // after the prompt, each with codes that have a message of their own and codes that have none.
+  for (const char* call : {"ReadFile:1", "WriteFile:1", "WriteFile:2"}) {
+    for (const DWORD code : std::initializer_list<DWORD>{1, 2, 4, 5, 6, 112, 232, 995}) {
+      cases.push_back({std::string(call) + ":fail:" + std::to_string(code), code});
+    }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "script \"" << c.Script << "\""
+                                      << (c.ReaderGone ? ", the output's reader gone" : ""));
+    const RunResult r = RunFaulted(Input, c.Script, c.ReaderGone);
     EXPECT_EQ(r.Status, 1u);
     EXPECT_TRUE(IsReport(r.Err, c.Code)) << r.Err;
     EXPECT_TRUE(IsPrefix(r.Out, clean)) << r.Out;
     EXPECT_FALSE(WritesAfterTheFault(r.Log, c.FailsAt)) << r.Log;
   }
-}
-
-TEST(Win32Faults, AnOutputOfAKindWithoutANameIsWrittenLikeAFile) {
-  // The system has no name for standard output's kind and says no error, although an earlier
-  // call left an error behind: the output is valid, and goes through the buffer as to a file.
-  const RunResult r = RunFaulted(Input, "GetStdHandle:2:stale:6;GetFileType:1:unknown");
-  EXPECT_EQ(r.Status, 0u);
-  EXPECT_EQ(r.Out, Prompt + Star(5));
-  EXPECT_EQ(r.Err, "");
-  EXPECT_TRUE(std::regex_search(r.Log, std::regex("GetFileType 1 out unknown\n"))) << r.Log;
-}
-
-TEST(Win32Faults, AShortWriteIsContinuedWithExactlyItsRest) {
-  // Every write takes half its bytes (the last byte of one alone takes it whole).
-  const RunResult r = RunFaulted(Input, "WriteFile:1-1000:short");
-  EXPECT_EQ(r.Status, 0u);
-  EXPECT_EQ(r.Out, Prompt + Star(5));
-  EXPECT_EQ(r.Err, "");
-  EXPECT_TRUE(std::regex_search(r.Log, std::regex("WriteFile 2 out short\n"))) << r.Log;
 }
 
 TEST(Win32Faults, ABrokenPipeOnAReadIsTheEndOfTheInput) {
@@ -332,12 +317,6 @@ TEST(Win32Faults, ABrokenPipeOnAReadIsTheEndOfTheInput) {
     }
     EXPECT_TRUE(std::regex_search(r.Log, std::regex("ReadFile [12] in fail\n"))) << r.Log;
   }
-}
-
-TEST(Win32Faults, APipeWhoseReaderHasGoneIsReported) {
-  const RunResult r = RunFaulted(Input, "", true);
-  EXPECT_EQ(r.Status, 1u);
-  EXPECT_TRUE(IsReport(r.Err, ERROR_NO_DATA)) << r.Err;
 }
 
 TEST(Win32Faults, WithoutTheModulesPathTheReportNamesTheProgramAsStarted) {

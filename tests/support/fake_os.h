@@ -45,6 +45,9 @@ struct Call {
 // The code a call on an unusable handle fails with, the home platform's "invalid handle".
 inline constexpr int InvalidHandleCode = 6;
 
+// The name of the executable's file, which a failure report gives as the module's.
+inline const std::string ModuleName = "starmatrix";
+
 struct State {
   std::string Input;          // what standard input holds
   std::size_t ReadChunk = 0;  // most bytes one read returns; 0 for no limit

@@ -28,6 +28,16 @@ struct Program {
 // the emulator of a cross build (STARMATRIX_PROGRAM_EMULATOR).
 const Program& ProgramUnderTest();
 
+// The words that start a program of this build before its file: a cross build's emulator, or
+// none.
+const std::vector<std::string>& ThisBuildsEmulator();
+
+// Whether `error` is the whole of standard error after a failure whose message `message` (a
+// regular expression) matches, from the program started from `file`: by default the program under
+// test's.
+bool IsReport(const std::string& error, const std::string& message,
+              const std::string& file = ProgramUnderTest().File());
+
 // What a test needs of the way the program runs.
 enum class Need : unsigned char {
   OwnSystemCalls,     // the first reads, writes and look-ups that strace sees are the program's

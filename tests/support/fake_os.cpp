@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "dialogue/dialogue.h"
+#include "expected_output.h"
 
 namespace fake_os {
 
@@ -67,12 +68,11 @@ OsHandle HandleOf(OsStdStream stream) {
 // The codes mean here what they mean on the program's home platform.
 IoCode Failure(int code) {
   switch (code) {
-    case 2:
-      return {code, IoMessage::FileNotFound};
-    case 4:
-      return {code, IoMessage::TooManyOpenFiles};
-    case 5:
-      return {code, IoMessage::FileAccessDenied};
+#define STARMATRIX_FAKE_OS_FAILURE(number, name, text) \
+  case number:                                         \
+    return {code, IoMessage::name};
+    STARMATRIX_WINDOWS_MESSAGES(STARMATRIX_FAKE_OS_FAILURE)
+#undef STARMATRIX_FAKE_OS_FAILURE
     default:
       return {code, IoMessage::Numbered};
   }
@@ -186,9 +186,8 @@ std::size_t OsWideToBytes(OsCodePage, const char16_t* text, std::size_t length, 
 }
 
 std::size_t OsModuleFileName(char16_t* out, std::size_t capacity) {
-  const std::u16string_view name = u"starmatrix";
-  const std::size_t n = std::min(name.size(), capacity);
-  std::copy_n(name.begin(), n, out);
+  const std::size_t n = std::min(fake_os::ModuleName.size(), capacity);
+  std::copy_n(fake_os::ModuleName.begin(), n, out);  // ASCII, a unit for each byte
   return n;
 }
 
