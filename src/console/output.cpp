@@ -138,7 +138,7 @@ void WriteCharInField(char16_t c, int width) {
   // The printout's every cell: an ASCII character into a buffer with room to spare goes straight
   // in. A cell that would fill the buffer takes the general form, which writes the buffer out.
   // The general form alone, three calls a cell, would multiply the whole run's instructions
-  // several times over, past tools/bench.sh's targets.
+  // several times over, past tools/quality/bench.sh's targets.
   if (OutputKind == OsKindBuffered && c < 0x80 && width >= 1 &&
       static_cast<std::size_t>(width) < OutputCapacity - OutputLength) {
     char* field = OutputBuffer + OutputLength;
