@@ -56,6 +56,29 @@ clean_up() {
   exit "$status"
 }
 
+# The compiler cache. compiler_cache makes every build folder that CMake configures afresh from
+# then on compile through ccache, when it is installed (the group "cache" of
+# tools/host/debian-packages): it exports CMAKE_C_COMPILER_LAUNCHER and
+# CMAKE_CXX_COMPILER_LAUNCHER, which CMake takes as a new build folder's launcher. The launcher
+# names the cache folder, ${STARMATRIX_CACHE:-/var/cache/starmatrix}/ccache, and this checkout as
+# the base below which ccache makes paths relative before it looks an object up, so that clones
+# in other folders, and the bare root's, find what one of them compiled; a build folder built
+# again by hand compiles with the same cache. A cache folder that cannot be written is said on
+# standard error, and the builds compile without the cache (CCACHE_DISABLE, which a build folder
+# configured with the launcher before heeds too).
+compiler_cache() {
+  command -v ccache >/dev/null 2>&1 || return 0
+  ccache_dir=${STARMATRIX_CACHE:-/var/cache/starmatrix}/ccache
+  if ! { mkdir -p "$ccache_dir" && probe=$(mktemp "$ccache_dir/.probe.XXXXXX") &&
+    rm -f "$probe"; } 2>/dev/null; then
+    echo "$script: cannot write the compiler cache $ccache_dir; building without it" >&2
+    export CCACHE_DISABLE=1
+    return 0
+  fi
+  launcher="env;CCACHE_DIR=$ccache_dir;CCACHE_BASEDIR=$root;$(command -v ccache)"
+  export CMAKE_C_COMPILER_LAUNCHER="$launcher" CMAKE_CXX_COMPILER_LAUNCHER="$launcher"
+}
+
 # The machine table's groups. cross_machines prints the Linux machines of
 # packaging/linux-machines that the cross toolchain file builds (every one but this build
 # machine), one a line. cross_groups [MACHINE...] prints the Debian package groups of the machines

@@ -29,7 +29,9 @@
 # With no part, it also checks at the end that the machine's installed packages, /usr/bin,
 # /usr/local and manual pages are as they were after the installs (tools/host/snapshot.sh).
 # An unknown part ends it at once, before anything is installed or built, with status 2. How long
-# each part took goes to standard error.
+# each part took goes to standard error. Every build compiles through ccache, its cache kept in
+# STARMATRIX_CACHE's folder (compiler_cache of tools/lib.sh), but the two builds that
+# tools/packaging/test-packages.sh compares.
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -161,7 +163,10 @@ if [ $# -eq 0 ]; then
   # shellcheck disable=SC2086 # the parts' names, one word each
   set -- $everything
   passed=everything
+else
+  tools/host/install-packages.sh cache
 fi
+compiler_cache
 for part; do
   step_started=$(date +%s)
   case $part in

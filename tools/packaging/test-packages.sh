@@ -1,8 +1,9 @@
 #!/bin/sh
 # Tests the packages as a user meets them, every format, and that the machine is left as it was.
 #   tools/packaging/test-packages.sh
-# Builds the packages twice, in two fresh folders, and checks that the bytes match; then tests
-# the first build's packages by format, each script on its own (each runs alone too):
+# Builds the packages twice, in two fresh folders and without the compiler cache, and checks that
+# the bytes match; then tests the first build's packages by format, each script on its own (each
+# runs alone too):
 #   tools/packaging/test-debian.sh    the Debian packages, one installed into a scratch root
 #   tools/packaging/test-rpm.sh       the RPM packages, each installed into a scratch root
 #   tools/packaging/test-tarball.sh   the tarballs, each machine's program run
@@ -21,12 +22,21 @@ tools/host/install-packages.sh build tests windows wine cross-windows-i686 wine3
   $(cross_groups)
 tools/host/snapshot.sh take "$work/host"
 
-# Two builds in different folders; the first one's packages are the ones tested below.
+# Two builds in different folders; the first one's packages are the ones tested below. Both
+# compile everything, without the compiler cache that tools/test.sh sets up (compiler_cache of
+# tools/lib.sh): neither may take an object that the other, or an earlier build, compiled, so
+# that the bytes compared come from two compilations. Their folders are new, so CMake gives them
+# no launcher, and ccache, were it called, would only start the compiler.
 a=$root/build/package
 b=$root/build/package-again
 rm -rf "$a" "$b"
-tools/packaging/package.sh "$a" >/dev/null
-tools/packaging/package.sh "$b" >/dev/null
+uncached() {
+  env -u CMAKE_C_COMPILER_LAUNCHER -u CMAKE_CXX_COMPILER_LAUNCHER CCACHE_DISABLE=1 "$@"
+}
+uncached tools/packaging/package.sh "$a" >/dev/null
+uncached tools/packaging/package.sh "$b" >/dev/null
+grep -E '^CMAKE_(C|CXX)_COMPILER_LAUNCHER:[A-Z]+=.' "$a"/*/CMakeCache.txt "$b"/*/CMakeCache.txt &&
+  fail "a build that is compared was configured with a compiler launcher"
 for file in linux/starmatrix windows/starmatrix.exe; do
   [ -f "$a/$file" ] || fail "$file was not built"
 done
