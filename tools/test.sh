@@ -28,10 +28,12 @@
 #   windows-i686   the 32-bit Windows build, its tests under Wine's 32-bit loader
 # With no part, it also checks at the end that the machine's installed packages, /usr/bin,
 # /usr/local and manual pages are as they were after the installs (tools/host/snapshot.sh).
-# An unknown part ends it at once, before anything is installed or built, with status 2. How long
-# each part took goes to standard error. Every build compiles through ccache, its cache kept in
-# STARMATRIX_CACHE's folder (compiler_cache of tools/lib.sh), but the two builds that
-# tools/packaging/test-packages.sh compares.
+# An unknown part ends it at once, before anything is installed or built, with status 2.
+# Every build compiles through ccache, its cache kept in STARMATRIX_CACHE's folder (compiler_cache
+# of tools/lib.sh), but the two builds that tools/packaging/test-packages.sh compares. Each part
+# runs even when one before it failed; each says on standard error when it starts, and its output
+# is shown and kept in build/test-logs/PART.log. At the end, a table on standard error gives each
+# part's result and time, the log of a part that failed, and the status is 1 when one did.
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -150,6 +152,16 @@ windows_i686() {
   ctest --preset windows-i686-e2e
 }
 
+# One part, in a shell of its own, so that its first failing command ends the part alone.
+run_part() {
+  set -e
+  case $1 in
+    linux-*) tools/cross/test-linux.sh "${1#linux-}" ;;
+    windows-i686) windows_i686 ;;
+    *) "$1" ;;
+  esac
+}
+
 passed="$*"
 if [ $# -eq 0 ]; then
   tools/host/install-packages.sh all
@@ -167,17 +179,51 @@ else
   tools/host/install-packages.sh cache
 fi
 compiler_cache
+
+# Every part runs, one after the other, even after one has failed. Each says when it starts; its
+# standard output and standard error are shown as they come, each on its own stream, and both
+# kept in build/test-logs/PART.log. At the end, a table of every part, its result and its time.
+logs=build/test-logs
+mkdir -p "$logs"
+table=""
+failed=""
 for part; do
-  step_started=$(date +%s)
-  case $part in
-    linux-*) tools/cross/test-linux.sh "${part#linux-}" ;;
-    windows-i686) windows_i686 ;;
-    *) "$part" ;;
-  esac </dev/null
-  step "$part"
+  log=$logs/$part.log
+  : >"$log"
+  rm -f "$log.status"
+  echo "test: $part: started (log: $log)" >&2
+  begun=$(date +%s)
+  {
+    {
+      set +e
+      (run_part "$part") </dev/null 2>&1 1>&3 3>&-
+      echo $? >"$log.status"
+    } | tee -a "$log" >&2 3>&-
+  } 3>&1 | tee -a "$log"
+  result=$(cat "$log.status" 2>/dev/null) || result=1
+  rm -f "$log.status"
+  if [ "$result" -eq 0 ]; then
+    table="$table$(printf '%-14s passed %6s s' "$part" "$(since "$begun")")
+"
+  else
+    table="$table$(printf '%-14s FAILED %6s s  (exit %s; log: %s)' "$part" "$(since "$begun")" \
+      "$result" "$log")
+"
+    failed="$failed $part"
+    # An interrupted part (a signal's status) ends the run.
+    [ "$result" -le 128 ] || break
+  fi
 done
 if [ -n "${snapshot:-}" ]; then
-  tools/host/snapshot.sh compare "$snapshot"
-  echo "test: the machine is as it was before the tests" >&2
+  if tools/host/snapshot.sh compare "$snapshot"; then
+    echo "test: the machine is as it was before the tests" >&2
+  else
+    failed="$failed snapshot"
+  fi
+fi
+printf '%-14s result %8s\n%s' part time "$table" | sed 's/^/test: /' >&2
+if [ -n "$failed" ]; then
+  echo "test: FAILED:$failed, after $(since "$started") s" >&2
+  exit 1
 fi
 echo "test: $passed passed in $(since "$started") s" >&2
