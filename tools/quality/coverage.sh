@@ -15,19 +15,6 @@ cd "$(dirname "$0")/../.."
 
 tools/host/install-packages.sh build tests coverage
 
-# gcov and gcovr find the sources by the paths that the objects hold, so they stay as CMake gives
-# them: the compiler cache of tools/test.sh (compiler_cache of tools/lib.sh) is used here without
-# its base folder, which would make them relative. No other clone could share these objects
-# anyway: each names the file its counters go to, in this build folder.
-without_base() {
-  printf '%s' "$1" | sed 's/;CCACHE_BASEDIR=[^;]*//'
-}
-if [ -n "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
-  CMAKE_C_COMPILER_LAUNCHER=$(without_base "${CMAKE_C_COMPILER_LAUNCHER:-}")
-  CMAKE_CXX_COMPILER_LAUNCHER=$(without_base "$CMAKE_CXX_COMPILER_LAUNCHER")
-  export CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
-fi
-
 cmake --preset coverage </dev/null >/dev/null
 cmake --build --preset coverage -j2 </dev/null >/dev/null
 # Counters of an earlier run would add up with this one's.
