@@ -67,9 +67,10 @@ def source_text(root, name, cache):
 def main():
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__.strip().splitlines()[2])
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    here = os.path.dirname(os.path.abspath(__file__))
+    root = os.path.dirname(os.path.dirname(here))
     exclusions_path = sys.argv[2] if len(sys.argv) == 3 else os.path.join(
-        root, "tools", "coverage-exclusions")
+        here, "coverage-exclusions")
     entries = read_exclusions(exclusions_path)
     with open(sys.argv[1], encoding="utf-8") as handle:
         report = json.load(handle)
