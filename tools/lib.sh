@@ -5,7 +5,7 @@
 # messages start with) and $started (when it started), and gives the functions below.
 # shellcheck shell=sh
 
-tools=$(cd "$(dirname "$0")" && pwd)
+tools=$(CDPATH='' cd -- "$(dirname -- "$0")" && pwd)
 [ -f "$tools/lib.sh" ] || tools=${tools%/*}
 # shellcheck disable=SC2034 # for the scripts that source this file
 root=${tools%/*}
@@ -51,7 +51,7 @@ clean_up() {
   trap - EXIT
   set +e
   printf '%s' "$cleanups" | while IFS= read -r command; do
-    [ -z "$command" ] || eval "$command"
+    [ -z "$command" ] || eval "$command" </dev/null
   done
   exit "$status"
 }
@@ -102,6 +102,7 @@ cross_compilers() {
 }
 
 # Wine. Debian's loaders: wine64, of 64-bit programs, and wine32:i386's of 32-bit ones.
+# (cmake/wine.cmake names the same two for CTest.)
 # shellcheck disable=SC2034 # for the scripts that source this file
 wine64=/usr/lib/wine/wine64 wine32=/usr/lib/wine/wine
 # loader_runs WINE: whether Wine's loader WINE starts on this machine. A kernel built or booted

@@ -180,7 +180,6 @@ TEST(EndToEnd, EachSystemFailureIsReportedAsWhatItIs) {
     SCOPED_TRACE(::testing::Message() << c.Inject << ", input \"" << c.Input << "\"");
     Launch launch;
     launch.Before = Inject(c.Inject);
-    launch.Limit = std::chrono::seconds(10);
     const Finished r = RunWhole(c.Input, launch);
     EXPECT_EQ(r.Status, c.Status);
     EXPECT_EQ(r.Out, c.Out);
