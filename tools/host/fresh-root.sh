@@ -7,8 +7,8 @@
 #   tools/host/fresh-root.sh [COMMIT]      (COMMIT defaults to HEAD)
 # Needs root. Outside the root it keeps, in STARMATRIX_CACHE (default /var/cache/starmatrix), a
 # tarball of the bare root, the Debian packages that the root downloads and the test command's
-# compiler cache (ccache/), so that a second run is faster; nothing installed is ever kept. The root itself is made in build/fresh-root and
-# removed after a run that passed.
+# compiler cache (ccache/), so that a second run is faster; nothing installed is ever kept. The
+# root itself is made in build/fresh-root and removed after a run that passed.
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/../lib.sh"
