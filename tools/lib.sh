@@ -56,27 +56,95 @@ clean_up() {
   exit "$status"
 }
 
-# The compiler cache. compiler_cache makes every build folder that CMake configures afresh from
-# then on compile through ccache, when it is installed (the group "cache" of
+# The cache folder, ${STARMATRIX_CACHE:-/var/cache/starmatrix}, which the compiler cache and the
+# record of passed checks live in, outside every checkout, so that clones and the bare root share
+# them. cache_folder NAME prints the path of its folder NAME, made if need be; when that cannot be
+# written, it says so on standard error and fails, and whatever would have used it goes on
+# without it.
+cache_folder() {
+  folder=${STARMATRIX_CACHE:-/var/cache/starmatrix}/$1
+  if ! { mkdir -p "$folder" && probe=$(mktemp "$folder/.probe.XXXXXX") &&
+    rm -f "$probe"; } 2>/dev/null; then
+    echo "$script: cannot write the cache folder $folder; going on without it" >&2
+    return 1
+  fi
+  echo "$folder"
+}
+
+# The compiler cache. compiler_cache [NAME] makes every build folder that CMake configures afresh
+# from then on compile through ccache, when it is installed (the group "cache" of
 # tools/host/debian-packages): it exports CMAKE_C_COMPILER_LAUNCHER and
 # CMAKE_CXX_COMPILER_LAUNCHER, which CMake takes as a new build folder's launcher. The launcher
-# names the cache folder, ${STARMATRIX_CACHE:-/var/cache/starmatrix}/ccache, and this checkout as
-# the base below which ccache makes paths relative before it looks an object up, so that clones
-# in other folders, and the bare root's, find what one of them compiled; a build folder built
-# again by hand compiles with the same cache. A cache folder that cannot be written is said on
-# standard error, and the builds compile without the cache (CCACHE_DISABLE, which a build folder
-# configured with the launcher before heeds too).
+# names the cache, the cache folder's NAME (ccache unless named), and this checkout as the base
+# below which ccache makes paths relative before it looks an object up, so that clones in other
+# folders, and the bare root's, find what one of them compiled; a build folder built again by
+# hand compiles with the same cache. Without a cache folder, the builds compile without the cache
+# (CCACHE_DISABLE, which a build folder configured with the launcher before heeds too).
 compiler_cache() {
   command -v ccache >/dev/null 2>&1 || return 0
-  ccache_dir=${STARMATRIX_CACHE:-/var/cache/starmatrix}/ccache
-  if ! { mkdir -p "$ccache_dir" && probe=$(mktemp "$ccache_dir/.probe.XXXXXX") &&
-    rm -f "$probe"; } 2>/dev/null; then
-    echo "$script: cannot write the compiler cache $ccache_dir; building without it" >&2
+  ccache_dir=$(cache_folder "${1:-ccache}") || {
     export CCACHE_DISABLE=1
     return 0
-  fi
+  }
   launcher="env;CCACHE_DIR=$ccache_dir;CCACHE_BASEDIR=$root;$(command -v ccache)"
   export CMAKE_C_COMPILER_LAUNCHER="$launcher" CMAKE_CXX_COMPILER_LAUNCHER="$launcher"
+}
+
+# Checks that only run a tool over files (a linter, an analyzer) and pass, remembered, so that
+# they are not run again on the same input. A check's KEY is the digest (digest, below) of
+# everything it reads that can change: its arguments and settings and the content of every file
+# it reads; the versions of the installed Debian packages, which the tools and the system's
+# headers come from, are added to it here. A changed file, tool or setting runs it again.
+# check_record KIND KEY prints the path of the record of a passed check of the kind KIND (a word:
+# lintian, clang-tidy) with the key KEY, in the cache folder's "checks", and fails without that
+# folder. remembered KIND WHAT KEY COMMAND... runs COMMAND, which checks WHAT, unless its record
+# is there (then it says so on standard error), and makes the record when COMMAND passes.
+check_record() {
+  folder=$(cache_folder "checks/$1") || return 1
+  key=$({
+    echo "$2"
+    dpkg-query -W -f '${Package}:${Architecture} ${Version}\n'
+  } | digest)
+  echo "$folder/$key"
+}
+remembered() {
+  kind=$1 what=$2 key=$3
+  shift 3
+  if record=$(check_record "$kind" "$key") && [ -f "$record" ]; then
+    echo "$script: $kind: $what passed before on the same input; not run again" >&2
+    return 0
+  fi
+  "$@" || return
+  [ -z "$record" ] || : 2>/dev/null >"$record" || true
+}
+# digest: the SHA-256 of standard input, in hexadecimal. contents FILE... prints each file's
+# name, its size and its bytes, for a digest of files.
+digest() {
+  sha256sum | cut -d ' ' -f 1
+}
+contents() {
+  for file; do
+    printf '%s %s\n' "$file" "$(wc -c <"$file")"
+    cat "$file"
+  done
+}
+
+# The build folders that the tests run in, which the package tests make their packages in too:
+# test_build TARGET [ARGUMENT...] configures build/TARGET as the tests configure it and builds it,
+# each ARGUMENT given to cmake --build (a --target, say). TARGET is native, windows, windows-i686
+# (their presets) or linux-MACHINE (the linux-cross preset for MACHINE). Every one is a release
+# build with its tests, so that the program the tests run is the program that is packaged.
+test_build() {
+  target=$1
+  shift
+  case $target in
+    linux-*)
+      cmake --preset linux-cross -B "$root/build/$target" -DBUILD_TESTING=ON \
+        -DSTARMATRIX_MACHINE="${target#linux-}" </dev/null
+      ;;
+    *) cmake --preset "$target" -DBUILD_TESTING=ON </dev/null ;;
+  esac
+  cmake --build "$root/build/$target" -j2 "$@" </dev/null
 }
 
 # The machine table's groups. cross_machines prints the Linux machines of

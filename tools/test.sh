@@ -57,8 +57,7 @@ done
 
 native() {
   tools/host/install-packages.sh build tests
-  cmake --preset native -DBUILD_TESTING=ON
-  cmake --build --preset native -j2
+  test_build native
   ctest --preset native
 }
 
@@ -74,12 +73,10 @@ mutants() {
 
 windows() {
   tools/host/install-packages.sh build tests windows wine
-  cmake --preset windows -DBUILD_TESTING=ON
-  cmake --build --preset windows -j2
+  test_build windows
   ctest --preset windows
   # The end-to-end tests once more, against the Windows executable under Wine.
-  cmake --preset native -DBUILD_TESTING=ON
-  cmake --build --preset native -j2
+  test_build native
   ctest --preset windows-e2e
 }
 
@@ -135,8 +132,7 @@ cross() {
 # of tools/lib.sh), the tests cannot either, and the part says so.
 windows_i686() {
   tools/host/install-packages.sh build tests cross-windows-i686 wine32
-  cmake --preset windows-i686
-  cmake --build --preset windows-i686 -j2
+  test_build windows-i686
   program=build/windows-i686/starmatrix.exe
   i686-w64-mingw32-objdump -f "$program" | grep -q 'file format pei-i386' || {
     fail "$program is not a 32-bit Windows program"
@@ -147,8 +143,7 @@ windows_i686() {
     return
   fi
   ctest --preset windows-i686
-  cmake --preset native -DBUILD_TESTING=ON
-  cmake --build --preset native -j2
+  test_build native
   ctest --preset windows-i686-e2e
 }
 

@@ -93,8 +93,7 @@ for machine; do
   class=$3 endian=$4 elf=$(echo "$5" | tr _ ' ') abi=$6 skip=$7
   dir=build/linux-$machine
   begun=$(date +%s)
-  cmake --preset linux-cross -B "$dir" -DSTARMATRIX_MACHINE="$machine" </dev/null
-  cmake --build "$dir" -j2 </dev/null
+  test_build "linux-$machine"
   built=$(since "$begun")
   # The program, always linked statically, and each test binary, linked as the table says.
   mismatch=$(built_for_machine "$dir/starmatrix" static) ||

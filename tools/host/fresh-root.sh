@@ -6,9 +6,10 @@
 # command. Prints how long each step took.
 #   tools/host/fresh-root.sh [COMMIT]      (COMMIT defaults to HEAD)
 # Needs root. Outside the root it keeps, in STARMATRIX_CACHE (default /var/cache/starmatrix), a
-# tarball of the bare root, the Debian packages that the root downloads and the test command's
-# compiler cache (ccache/), so that a second run is faster; nothing installed is ever kept. The
-# root itself is made in build/fresh-root and removed after a run that passed.
+# tarball of the bare root, the Debian packages that the root downloads, and the test command's
+# compiler caches (ccache/, ccache-again/) and record of passed checks (checks/), so that a second
+# run is faster; nothing installed is ever kept. The root itself is made in build/fresh-root and
+# removed after a run that passed.
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/../lib.sh"
@@ -39,7 +40,7 @@ on_exit cleanup
 
 cleanup
 rm -rf "$work"
-mkdir -p "$bare_root" "$cache/debs" "$cache/ccache"
+mkdir -p "$bare_root" "$cache/debs"
 
 # The machine's Debian sources, as the root is to use them.
 sources=""
@@ -71,10 +72,13 @@ mount -t tmpfs tmpfs "$bare_root/dev/shm"
 mount -t tmpfs tmpfs "$bare_root/tmp"
 # apt-get keeps what it downloads in its archive folder: that folder is the cache's.
 mount --bind "$cache/debs" "$bare_root/var/cache/apt/archives"
-# The test command's compiler cache (compiler_cache of tools/lib.sh) is the cache's too, where the
-# test command in the root looks for it: the root's environment has no STARMATRIX_CACHE.
-mkdir -p "$bare_root/var/cache/starmatrix/ccache"
-mount --bind "$cache/ccache" "$bare_root/var/cache/starmatrix/ccache"
+# The test command's compiler caches and its record of passed checks (compiler_cache and
+# remembered of tools/lib.sh) are the cache's too, where the test command in the root looks for
+# them: the root's environment has no STARMATRIX_CACHE.
+for kept in ccache ccache-again checks; do
+  mkdir -p "$cache/$kept" "$bare_root/var/cache/starmatrix/$kept"
+  mount --bind "$cache/$kept" "$bare_root/var/cache/starmatrix/$kept"
+done
 
 git clone --quiet --no-checkout "$root" "$bare_root/root/starmatrix"
 git -C "$bare_root/root/starmatrix" checkout --quiet "$commit"

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds the release packages, reproducibly:
-#   tools/packaging/package.sh [FOLDER]    (FOLDER defaults to build/package)
+#   tools/packaging/package.sh [--test-builds] [FOLDER]    (FOLDER defaults to build/package)
 # The packages are copied to FOLDER: for each Linux machine of packaging/linux-machines (this
 # one, x86-64, and each with a cross toolchain file) a Debian package, starmatrix_VERSION_ARCH.deb,
 # an RPM package, starmatrix-VERSION-RELEASE.ARCH.rpm (each with its format's name for the
@@ -8,13 +8,24 @@
 # starmatrix-VERSION-win64.zip and the installer starmatrix-VERSION-x64.msi, for 32-bit Windows
 # starmatrix-VERSION-win32.zip and starmatrix-VERSION-x86.msi. The same sources give
 # the same bytes in any folder: every time stamp is SOURCE_DATE_EPOCH (the last commit's time, or
-# the top changelog entry's date without git), in UTC, and every file's mode follows from
-# umask 022.
+# the top changelog entry's date without git), and the packages are made in UTC, in the C locale
+# and with umask 022, whatever the caller's.
+# Each target is built in a folder of FOLDER's own, without its tests: FOLDER/linux for this
+# machine, FOLDER/linux-MACHINE for the other Linux machines, FOLDER/windows and
+# FOLDER/windows-i686. With --test-builds, each is built instead in the folder that the tests
+# build and test it in (build/native, build/linux-MACHINE, build/windows, build/windows-i686;
+# test_build of tools/lib.sh), so that the program packaged is the program tested and nothing
+# is built twice; FOLDER/linux and the rest are then links to those folders.
 # Build messages go to standard error; standard output gets the packages' paths.
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/../lib.sh"
 cd "$root"
+test_builds=no
+if [ "${1:-}" = --test-builds ]; then
+  test_builds=yes
+  shift
+fi
 out=${1:-build/package}
 case $out in
   /*) ;;
@@ -26,8 +37,6 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     SOURCE_DATE_EPOCH=$(date -d "$(sed -n 's/^ -- .*>  //p' packaging/changelog | head -n 1)" +%s)
 fi
 export SOURCE_DATE_EPOCH
-export TZ=UTC LC_ALL=C
-umask 022
 
 # The other Linux machines, each built by the cross toolchain file. rpmbuild, which CPack makes
 # the RPM packages with, comes with the packages' tools.
@@ -35,23 +44,51 @@ cross=$(cross_machines)
 # shellcheck disable=SC2046 # one word a group
 tools/host/install-packages.sh build packages windows cross-windows-i686 msi $(cross_groups)
 mkdir -p "$out"
-# One release build per target, without tests: FOLDER/linux for this machine, FOLDER/linux-MACHINE
-# for the other Linux machines, FOLDER/windows and FOLDER/windows-i686.
+# packaging COMMAND...: runs COMMAND in UTC, in the C locale and with umask 022, as every
+# package is made: a zip's time stamps are local times, and the folders that the packaging tools
+# make follow the umask. The builds run in the caller's settings.
+packaging() {
+  (
+    export TZ=UTC LC_ALL=C
+    umask 022
+    "$@"
+  )
+}
+# pack FOLDER: CPack's packages of the build in FOLDER; packages left from an earlier version go
+# first.
+pack() {
+  (cd "$1" && rm -f ./*.deb ./*.rpm ./*.tar.gz ./*.zip ./*.msi && packaging cpack)
+}
+# build FOLDER TARGET [ARGUMENT...]: one release build, in FOLDER/TARGET with the ARGUMENTs
+# given to cmake, or with --test-builds in build/TARGET (FOLDER/TARGET linking to it), and its
+# packages. A Windows program carries a time stamp, SOURCE_DATE_EPOCH when it was linked; one
+# that the tests' build linked for an earlier commit would carry that commit's, so a test build's
+# Windows program is linked again (only linked: its objects are up to date).
 build() {
-  folder=$1
-  shift
-  cmake -S . -B "$out/$folder" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DSTARMATRIX_WERROR=ON "$@"
-  cmake --build "$out/$folder" -j2
-  (cd "$out/$folder" && cpack)
+  folder=$1 target=$2
+  shift 2
+  if [ "$test_builds" = yes ]; then
+    case $target in
+      windows*) rm -f "build/$target/starmatrix.exe" ;;
+    esac
+    test_build "$target"
+    rm -rf "${out:?}/$folder"
+    ln -s "$root/build/$target" "$out/$folder"
+  else
+    cmake -S . -B "$out/$folder" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+      -DSTARMATRIX_WERROR=ON "$@"
+    cmake --build "$out/$folder" -j2
+  fi
+  pack "$out/$folder"
 }
 {
-  build linux
+  build linux native
   for machine in $cross; do
-    build "linux-$machine" --toolchain cmake/linux-cross.cmake -DSTARMATRIX_MACHINE="$machine"
+    build "linux-$machine" "linux-$machine" --toolchain cmake/linux-cross.cmake \
+      -DSTARMATRIX_MACHINE="$machine"
   done
-  build windows --toolchain cmake/mingw-w64.cmake
-  build windows-i686 --toolchain cmake/mingw-w64-i686.cmake
+  build windows windows --toolchain cmake/mingw-w64.cmake
+  build windows-i686 windows-i686 --toolchain cmake/mingw-w64-i686.cmake
 } </dev/null >&2
 
 # The Windows installers, starmatrix-VERSION-x64.msi and starmatrix-VERSION-x86.msi, each of its
@@ -60,8 +97,8 @@ build() {
 msi() {
   rm -rf "$1/msi"
   mkdir "$1/msi"
-  (cd "$1/msi" && cmake -E tar xf "$1/$2.zip")
-  tools/packaging/make-msi.sh "$1/packaging/starmatrix.wxs" "$1/msi/$2" "$1/$3" </dev/null >&2
+  (cd "$1/msi" && packaging cmake -E tar xf "$1/$2.zip")
+  packaging tools/packaging/make-msi.sh "$1/packaging/starmatrix.wxs" "$1/msi/$2" "$1/$3" </dev/null >&2
 }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/windows/CMakeCache.txt")
 msi "$out/windows" "starmatrix-$version-win64" "starmatrix-$version-x64.msi"

@@ -17,6 +17,14 @@ tools/host/install-packages.sh build tests packages
 build_end_to_end
 use_packages "$@"
 
+# lint DEB OPTIONS: lintian at every level on DEB, with the OPTIONS (a word each), finding nothing.
+lint() {
+  # shellcheck disable=SC2086 # the options, a word each
+  lint=$(lintian --fail-on error,warning,info,pedantic --display-info --pedantic $2 "$1" \
+    2>/dev/null) || fail "lintian found problems in ${1##*/}: $lint"
+  [ -z "$lint" ] || fail "lintian: $lint"
+}
+
 # Every machine's package. The table comes in on descriptor 3, so that nothing in the loop can
 # read it from standard input.
 machines >"$work/machines"
@@ -37,13 +45,12 @@ while read -r machine architecture _ emulator <&3; do
   # Lintian at every level, with only the override the package carries. Lintian also reads
   # words out of the machine code, where another machine's instructions can spell one it takes
   # for a typo ("TEh" in the aarch64 program); the program's own text is the same on every
-  # machine and is checked in this machine's package.
+  # machine and is checked in this machine's package. A package that passed is not linted again
+  # while it, the options and this script stay the same (remembered of tools/lib.sh).
   suppress=""
   [ -z "$emulator" ] || suppress="--suppress-tags spelling-error-in-binary"
-  # shellcheck disable=SC2086 # $suppress is an option and its value, or nothing
-  lint=$(lintian --fail-on error,warning,info,pedantic --display-info --pedantic $suppress \
-    "$a/$deb" 2>/dev/null) || fail "lintian found problems in $deb: $lint"
-  [ -z "$lint" ] || fail "lintian: $lint"
+  key=$({ cat "$0"; echo "$deb $suppress"; digest <"$a/$deb"; } | digest)
+  remembered lintian "$deb" "$key" lint "$a/$deb" "$suppress"
 done 3<"$work/machines"
 
 # mandoc's style level, with nothing to say.

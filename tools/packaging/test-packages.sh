@@ -1,9 +1,9 @@
 #!/bin/sh
 # Tests the packages as a user meets them, every format, and that the machine is left as it was.
 #   tools/packaging/test-packages.sh
-# Builds the packages twice, in two fresh folders and without the compiler cache, and checks that
-# the bytes match; then tests the first build's packages by format, each script on its own (each
-# runs alone too):
+# Makes the packages twice, once in the tests' build folders and once from nothing in folders of
+# its own, and checks that the bytes match; then tests the first packages by format, each script
+# on its own (each runs alone too):
 #   tools/packaging/test-debian.sh    the Debian packages, one installed into a scratch root
 #   tools/packaging/test-rpm.sh       the RPM packages, each installed into a scratch root
 #   tools/packaging/test-tarball.sh   the tarballs, each machine's program run
@@ -22,21 +22,27 @@ tools/host/install-packages.sh build tests windows wine cross-windows-i686 wine3
   $(cross_groups)
 tools/host/snapshot.sh take "$work/host"
 
-# Two builds in different folders; the first one's packages are the ones tested below. Both
-# compile everything, without the compiler cache that tools/test.sh sets up (compiler_cache of
-# tools/lib.sh): neither may take an object that the other, or an earlier build, compiled, so
-# that the bytes compared come from two compilations. Their folders are new, so CMake gives them
-# no launcher, and ccache, were it called, would only start the compiler.
+# The packages, made twice and compared. The first are made in the tests' own build folders
+# (package.sh --test-builds), which the other parts build and test the same programs in, through
+# the compiler cache that every build of tools/test.sh shares; they are the ones tested below.
+# The second are built in folders of their own, through a compiler cache of their own that no
+# other build uses, the cache folder's ccache-again (compiler_cache of tools/lib.sh), so that no
+# object of one build can come from the other; and with what a reproducible build must not depend
+# on set otherwise: the build folders' paths, the time (a year on, by faketime), the umask, the
+# locale and the time zone.
 a=$root/build/package
 b=$root/build/package-again
 rm -rf "$a" "$b"
-uncached() {
-  env -u CMAKE_C_COMPILER_LAUNCHER -u CMAKE_CXX_COMPILER_LAUNCHER CCACHE_DISABLE=1 "$@"
-}
-uncached tools/packaging/package.sh "$a" >/dev/null
-uncached tools/packaging/package.sh "$b" >/dev/null
-grep -E '^CMAKE_(C|CXX)_COMPILER_LAUNCHER:[A-Z]+=.' "$a"/*/CMakeCache.txt "$b"/*/CMakeCache.txt &&
-  fail "a build that is compared was configured with a compiler launcher"
+tools/packaging/package.sh --test-builds "$a" >/dev/null
+(
+  compiler_cache ccache-again
+  umask 077
+  export LC_ALL=C.UTF-8 TZ=Pacific/Kiritimati
+  faketime -f +365d tools/packaging/package.sh "$b" >/dev/null
+)
+shared=$(cache_folder ccache 2>/dev/null) &&
+  grep -F "CCACHE_DIR=$shared;" "$b"/*/CMakeCache.txt &&
+  fail "the second build was configured with the shared compiler cache"
 for file in linux/starmatrix windows/starmatrix.exe; do
   [ -f "$a/$file" ] || fail "$file was not built"
 done

@@ -22,6 +22,16 @@ rpm_contents() {
 # The machines that rpm installs packages for here without being told to ignore the machine.
 rpm_machines=" $(rpm --showrc | sed -n 's/^compatible archs *: //p') "
 
+# lint RPM: rpmlint on RPM with the project's settings, finding nothing.
+lint() {
+  lint=$(rpmlint -c packaging/rpmlint.toml "$1" 2>&1) ||
+    fail "rpmlint found problems in ${1##*/}: $lint"
+  case $lint in
+    *" 0 errors, 0 warnings, "*) ;;
+    *) fail "rpmlint: $lint" ;;
+  esac
+}
+
 # The table comes in on descriptor 3, so that nothing in the loop can read it from standard input.
 machines >"$work/machines"
 while read -r machine _ rpm_architecture emulator <&3; do
@@ -41,12 +51,11 @@ while read -r machine _ rpm_architecture emulator <&3; do
   folders=$(rpm_contents "$a/$rpm" | awk '/^d/ { print $3 }')
   [ "$folders" = /usr/share/doc/starmatrix ] || fail "$rpm owns the folders $folders"
 
-  # rpmlint with the project's settings, which say why each message left out is.
-  lint=$(rpmlint -c packaging/rpmlint.toml "$a/$rpm" 2>&1) || fail "rpmlint found problems in $rpm: $lint"
-  case $lint in
-    *" 0 errors, 0 warnings, "*) ;;
-    *) fail "rpmlint: $lint" ;;
-  esac
+  # rpmlint with the project's settings, which say why each message left out is; not again on
+  # a package that passed while it, the settings and this script stay the same (remembered of
+  # tools/lib.sh).
+  key=$({ cat "$0"; contents packaging/rpmlint.toml; echo "$rpm"; digest <"$a/$rpm"; } | digest)
+  remembered rpmlint "$rpm" "$key" lint "$a/$rpm"
 
   # Installed into a root of its own with its own database, run from there and erased. It needs
   # nothing but rpm itself (no other package, no scriptlet), so no --nodeps; a machine that this

@@ -12,7 +12,9 @@
 set -eu
 # The lists below are split into words on purpose, but never expanded as patterns.
 set -f
-cd "$(dirname "$0")/../.."
+# shellcheck source=tools/lib.sh
+. "$(dirname "$0")/../lib.sh"
+cd "$root"
 
 # The Windows build's compile database names the mingw-w64 compiler, which must be there; the
 # tests' configuration needs GoogleTest.
@@ -23,13 +25,16 @@ times=""
 
 # Every finding of every severity counts; a script silences one only by a directive on the line
 # before it that gives its reason. From the checkout, so that a directive naming a sourced file
-# (# shellcheck source=tools/FILE) finds it, and -x follows it.
+# (# shellcheck source=tools/FILE) finds it, and -x follows it. Every file sourced is among the
+# scripts, so a run that passed is not made again while they, this script and the tools stay the
+# same (remembered of tools/lib.sh).
 started=$(date +%s)
 set +f
 set -- tools/*.sh tools/*/*.sh .ci/run
 set -f
 echo "analyze: shellcheck, $# scripts" >&2
-shellcheck -x --format=gcc "$@" || failed="$failed shellcheck"
+key=$({ cat "$0"; contents "$@"; } | digest)
+remembered shellcheck "$# scripts" "$key" shellcheck -x --format=gcc "$@" || failed="$failed shellcheck"
 times="$times shellcheck $(($(date +%s) - started)) s;"
 tools/cross/check-machine-tables.sh || failed="$failed check-machine-tables"
 
@@ -91,14 +96,37 @@ for build in native windows; do
     cppcheck_args="--library=windows --platform=win64 -D_WIN32 -D_WIN64"
   fi
 
-  echo "analyze: clang-tidy, $build build: $(echo "$files" | wc -l) files" >&2
+  # A file that passed clang-tidy is not read again while nothing that clang-tidy reads for it
+  # has changed (check_record of tools/lib.sh): the file, the headers of src/ that it may
+  # include, the compile database (with this checkout's path taken out, so that clones share
+  # what passed), the checks of .clang-tidy, clang-tidy's arguments and this script.
+  common=$({
+    cat "$0"
+    echo "$tidy_args"
+    # shellcheck disable=SC2046 # the headers' paths, a word each
+    contents .clang-tidy $(find src -name '*.h' | sort)
+    sed "s|$PWD|.|g" "$db"
+  } | digest)
+  pending="" count=0
+  for file in $files; do
+    name=${file#"$PWD"/}
+    if record=$(check_record clang-tidy "$({ echo "$common"; contents "$name"; } | digest)") &&
+      [ -f "$record" ]; then
+      echo "analyze: clang-tidy: $name passed before on the same input; not run again" >&2
+      continue
+    fi
+    pending="$pending $file ${record:-/dev/null}"
+    count=$((count + 1))
+  done
+  echo "analyze: clang-tidy, $build build: $count files" >&2
   # Two files at a time, each one's report shown only when it has a finding, so that a clean
-  # file's count of warnings in system headers stays out of the log; xargs fails when one does.
+  # file's count of warnings in system headers stays out of the log, and its record made when it
+  # has none; xargs fails when a file has one. The inner shell gets a file and its record, and
+  # splits clang-tidy's arguments into words.
   # shellcheck disable=SC2016,SC2086 # the inner shell expands its own words
-  printf '%s\n' $files | xargs -P 2 -n 1 sh -c \
-    'report=$(clang-tidy --quiet "$@" 2>&1) || { printf "%s\n" "$report"; exit 1; }' \
-    clang-tidy -p "$dir/analysis" $tidy_args ||
-    failed="$failed clang-tidy($build)"
+  printf '%s\n' $pending | tidy="-p $dir/analysis $tidy_args" xargs -r -P 2 -n 2 sh -c \
+    'report=$(clang-tidy --quiet $tidy "$1" 2>&1) || { printf "%s\n" "$report"; exit 1; }; : >"$2"' \
+    clang-tidy || failed="$failed clang-tidy($build)"
 
   echo "analyze: cppcheck, $build build" >&2
   # The tests too, but not GoogleTest's own sources, which the Windows build compiles. cppcheck
