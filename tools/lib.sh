@@ -129,6 +129,18 @@ contents() {
   done
 }
 
+# The time that the builds' time stamps carry (a Windows program's, the packages' files'):
+# source_date_epoch exports SOURCE_DATE_EPOCH, unless it is set, as the last commit's time, or
+# without git the top entry's date in packaging/changelog.
+source_date_epoch() {
+  if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null) ||
+      SOURCE_DATE_EPOCH=$(date -d "$(sed -n 's/^ -- .*>  //p' "$root/packaging/changelog" |
+        head -n 1)" +%s)
+  fi
+  export SOURCE_DATE_EPOCH
+}
+
 # The build folders that the tests run in, which the package tests make their packages in too:
 # test_build TARGET [ARGUMENT...] configures build/TARGET as the tests configure it and builds it,
 # each ARGUMENT given to cmake --build (a --target, say). TARGET is native, windows, windows-i686

@@ -29,11 +29,13 @@
 # With no part, it also checks at the end that the machine's installed packages, /usr/bin,
 # /usr/local and manual pages are as they were after the installs (tools/host/snapshot.sh).
 # An unknown part ends it at once, before anything is installed or built, with status 2.
-# Every build compiles through ccache, its cache kept in STARMATRIX_CACHE's folder (compiler_cache
-# of tools/lib.sh), but the two builds that tools/packaging/test-packages.sh compares. Each part
-# runs even when one before it failed; each says on standard error when it starts, and its output
-# is shown and kept in build/test-logs/PART.log. At the end, a table on standard error gives each
-# part's result and time, the log of a part that failed, and the status is 1 when one did.
+# Every build compiles through ccache, its cache kept in the cache folder, STARMATRIX_CACHE or
+# /var/cache/starmatrix (compiler_cache of tools/lib.sh), which also keeps the record of the
+# checks that passed (remembered); every build's time stamps are the last commit's time
+# (source_date_epoch), as the packages' are. Each part runs even when one before it failed; each says on
+# standard error when it starts, and its output is shown and kept in build/test-logs/PART.log.
+# At the end, a table on standard error gives each part's result, its time and the processor
+# time of its processes, the log of a part that failed, and the status is 1 when one did.
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -173,7 +175,8 @@ if [ $# -eq 0 ]; then
 else
   tools/host/install-packages.sh cache
 fi
-compiler_cache
+compiler_cache ccache
+source_date_epoch
 
 # Every part runs, one after the other, even after one has failed. Each says when it starts; its
 # standard output and standard error are shown as they come, each on its own stream, and both
@@ -193,16 +196,21 @@ for part; do
       set +e
       (run_part "$part") </dev/null 2>&1 1>&3 3>&-
       echo $? >"$log.status"
+      # The processor time of the part's processes, user and system, in seconds: the second
+      # line of times, as MmS.SSSs.
+      times | awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, "m"); s += t[1] * 60 + t[2] }
+        printf "%d\n", s + 0.5 }' >"$log.cpu"
     } | tee -a "$log" >&2 3>&-
   } 3>&1 | tee -a "$log"
   result=$(cat "$log.status" 2>/dev/null) || result=1
-  rm -f "$log.status"
+  cpu=$(cat "$log.cpu" 2>/dev/null) || cpu=-
+  rm -f "$log.status" "$log.cpu"
   if [ "$result" -eq 0 ]; then
-    table="$table$(printf '%-14s passed %6s s' "$part" "$(since "$begun")")
+    table="$table$(printf '%-14s passed %6s s %6s s' "$part" "$(since "$begun")" "$cpu")
 "
   else
-    table="$table$(printf '%-14s FAILED %6s s  (exit %s; log: %s)' "$part" "$(since "$begun")" \
-      "$result" "$log")
+    table="$table$(printf '%-14s FAILED %6s s %6s s  (exit %s; log: %s)' "$part" \
+      "$(since "$begun")" "$cpu" "$result" "$log")
 "
     failed="$failed $part"
     # An interrupted part (a signal's status) ends the run.
@@ -216,7 +224,7 @@ if [ -n "${snapshot:-}" ]; then
     failed="$failed snapshot"
   fi
 fi
-printf '%-14s result %8s\n%s' part time "$table" | sed 's/^/test: /' >&2
+printf '%-14s result %8s %8s\n%s' part time processor "$table" | sed 's/^/test: /' >&2
 if [ -n "$failed" ]; then
   echo "test: FAILED:$failed, after $(since "$started") s" >&2
   exit 1

@@ -32,11 +32,7 @@ case $out in
   *) out=$PWD/$out ;;
 esac
 
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
-    SOURCE_DATE_EPOCH=$(date -d "$(sed -n 's/^ -- .*>  //p' packaging/changelog | head -n 1)" +%s)
-fi
-export SOURCE_DATE_EPOCH
+source_date_epoch
 
 # The other Linux machines, each built by the cross toolchain file. rpmbuild, which CPack makes
 # the RPM packages with, comes with the packages' tools.
@@ -59,17 +55,27 @@ packaging() {
 pack() {
   (cd "$1" && rm -f ./*.deb ./*.rpm ./*.tar.gz ./*.zip ./*.msi && packaging cpack)
 }
+# pe_time_stamp PROGRAM: the time stamp of a Windows program, in seconds since 1970: the four
+# bytes, least significant first, 8 bytes into the header whose offset is at 0x3c.
+pe_time_stamp() {
+  header=$(od -An -tu1 -j60 -N4 "$1" | awk '{ print $1 + 256 * ($2 + 256 * ($3 + 256 * $4)) }')
+  od -An -tu1 -j$((header + 8)) -N4 "$1" | awk '{ print $1 + 256 * ($2 + 256 * ($3 + 256 * $4)) }'
+}
 # build FOLDER TARGET [ARGUMENT...]: one release build, in FOLDER/TARGET with the ARGUMENTs
 # given to cmake, or with --test-builds in build/TARGET (FOLDER/TARGET linking to it), and its
-# packages. A Windows program carries a time stamp, SOURCE_DATE_EPOCH when it was linked; one
-# that the tests' build linked for an earlier commit would carry that commit's, so a test build's
-# Windows program is linked again (only linked: its objects are up to date).
+# packages. A Windows program carries a time stamp, SOURCE_DATE_EPOCH when it was linked (the
+# test command sets it for every build); a test build's Windows program with another (linked
+# for an earlier commit, or by hand) is linked again: only linked, its objects are up to date.
 build() {
   folder=$1 target=$2
   shift 2
   if [ "$test_builds" = yes ]; then
+    program=build/$target/starmatrix.exe
     case $target in
-      windows*) rm -f "build/$target/starmatrix.exe" ;;
+      windows*)
+        [ ! -f "$program" ] || [ "$(pe_time_stamp "$program")" = "$SOURCE_DATE_EPOCH" ] ||
+          rm -f "$program"
+        ;;
     esac
     test_build "$target"
     rm -rf "${out:?}/$folder"
