@@ -109,18 +109,36 @@ sanitize() {
 
 # A minute of each fuzz target: the whole run, the whole run under scripted faults, and the token
 # reader against the token rules (tokens are at most 32 bytes, so longer inputs are not tried).
-# New inputs go to scratch directories, so the checked-in seeds stay as they are.
+# New inputs go to scratch directories, so the checked-in seeds stay as they are. Two targets run
+# at a time, each on a processor of its own, so each still has its whole minute: the whole run's
+# beside the other two, one after the other. Each one's messages go to build/fuzz/TARGET.log, and
+# all are shown at the end, one target's after the other's.
 fuzz() {
   tools/host/install-packages.sh build sanitize-fuzz
   cmake --preset fuzz
   cmake --build --preset fuzz -j2
-  mkdir -p build/fuzz/corpus build/fuzz/fault_corpus build/fuzz/token_corpus
-  build/fuzz/fuzz/starmatrix_fuzzer -max_total_time=60 -print_final_stats=1 \
-    build/fuzz/corpus fuzz/corpus
-  build/fuzz/fuzz/starmatrix_fault_fuzzer -max_total_time=60 -print_final_stats=1 \
-    build/fuzz/fault_corpus fuzz/fault_corpus
-  build/fuzz/fuzz/starmatrix_token_fuzzer -max_total_time=60 -max_len=32 -print_final_stats=1 \
-    build/fuzz/token_corpus fuzz/token_corpus
+  fuzz_target starmatrix_fuzzer corpus &
+  whole=$!
+  status=0
+  fuzz_target starmatrix_fault_fuzzer fault_corpus || status=1
+  fuzz_target starmatrix_token_fuzzer token_corpus -max_len=32 || status=1
+  wait "$whole" || status=1
+  for target in starmatrix_fuzzer starmatrix_fault_fuzzer starmatrix_token_fuzzer; do
+    cat "build/fuzz/$target.log"
+  done
+  return "$status"
+}
+# fuzz_target TARGET CORPUS [OPTION...]: a minute of TARGET, with the OPTIONs, its new inputs in
+# build/fuzz/CORPUS beside the seeds of fuzz/CORPUS, its messages in build/fuzz/TARGET.log.
+fuzz_target() {
+  target=$1 corpus=$2
+  shift 2
+  mkdir -p "build/fuzz/$corpus"
+  "build/fuzz/fuzz/$target" -max_total_time=60 -print_final_stats=1 "$@" "build/fuzz/$corpus" \
+    "fuzz/$corpus" >"build/fuzz/$target.log" 2>&1 || {
+    echo "test: fuzz: $target failed, exit $?; its messages below" >&2
+    return 1
+  }
 }
 
 # Every Linux machine but this one, built and tested under qemu-user-static, then 32-bit Windows.
