@@ -13,6 +13,10 @@
 
 namespace e2e {
 
+// The path of the program that this build makes, in program_path.cpp, which CMake writes into the
+// build folder.
+extern const char* const kBuiltProgram;
+
 namespace {
 
 std::vector<std::string> Words(const std::string& text) {
@@ -49,7 +53,7 @@ Program Describe() {
     return program;
   }
   program.Command = ThisBuildsEmulator();
-  program.Command.emplace_back(STARMATRIX_PROGRAM_PATH);
+  program.Command.emplace_back(kBuiltProgram);
   if (program.Command.size() > 1) {
     program.Where = Host::Emulated;
   } else {
