@@ -214,14 +214,15 @@ for part; do
       set +e
       (run_part "$part") </dev/null 2>&1 1>&3 3>&-
       echo $? >"$log.status"
-      # The processor time of the part's processes, user and system, in seconds: the second
-      # line of times, as MmS.SSSs.
-      times | awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, "m"); s += t[1] * 60 + t[2] }
-        printf "%d\n", s + 0.5 }' >"$log.cpu"
+      # The processor time of the part's processes, user and system: the second line of times
+      # (MmS.SSSs each), which counts this shell's children, so times runs in this shell, not in
+      # a pipeline's.
+      times >"$log.cpu"
     } | tee -a "$log" >&2 3>&-
   } 3>&1 | tee -a "$log"
   result=$(cat "$log.status" 2>/dev/null) || result=1
-  cpu=$(cat "$log.cpu" 2>/dev/null) || cpu=-
+  cpu=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, "m"); s += t[1] * 60 + t[2] }
+    printf "%d\n", s + 0.5 }' "$log.cpu" 2>/dev/null) || cpu=-
   rm -f "$log.status" "$log.cpu"
   if [ "$result" -eq 0 ]; then
     table="$table$(printf '%-14s passed %6s s %6s s' "$part" "$(since "$begun")" "$cpu")
