@@ -98,14 +98,15 @@ for build in native windows; do
 
   # A file that passed clang-tidy is not read again while nothing that clang-tidy reads for it
   # has changed (check_record of tools/lib.sh): the file, the headers of src/ that it may
-  # include, the compile database (with this checkout's path taken out, so that clones share
-  # what passed), the checks of .clang-tidy, clang-tidy's arguments and this script.
+  # include, the compile database's commands for the files of src/ (with this checkout's path
+  # taken out, so that clones share what passed), the checks of .clang-tidy, clang-tidy's
+  # arguments and this script.
   common=$({
     cat "$0"
     echo "$tidy_args"
     # shellcheck disable=SC2046 # the headers' paths, a word each
     contents .clang-tidy $(find src -name '*.h' | sort)
-    sed "s|$PWD|.|g" "$db"
+    grep "^ *\"command\": .* $PWD/src/" "$db" | sed "s|$PWD|.|g"
   } | digest)
   pending="" count=0
   for file in $files; do
