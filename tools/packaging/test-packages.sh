@@ -37,7 +37,8 @@ tools/packaging/package.sh --test-builds "$a" >/dev/null
 (
   compiler_cache ccache-again
   umask 077
-  export LC_ALL=C.UTF-8 TZ=Pacific/Kiritimati
+  # The time zone fourteen hours east of UTC, named in the POSIX form, which needs no tzdata.
+  export LC_ALL=C.UTF-8 TZ=LINT-14
   faketime -f +365d tools/packaging/package.sh "$b" >/dev/null
 )
 shared=$(cache_folder ccache 2>/dev/null) &&
