@@ -32,8 +32,9 @@
 # Every build compiles through ccache, its cache kept in the cache folder, STARMATRIX_CACHE or
 # /var/cache/starmatrix (compiler_cache of tools/lib.sh), which also keeps the record of the
 # checks that passed (remembered); every build's time stamps are the last commit's time
-# (source_date_epoch), as the packages' are. Each part runs even when one before it failed; each says on
-# standard error when it starts, and its output is shown and kept in build/test-logs/PART.log.
+# (source_date_epoch), as the packages' are. Each part runs even when one before it failed;
+# each says on standard error when it starts, and its output is shown and kept in
+# build/test-logs/PART.log.
 # At the end, a table on standard error gives each part's result, its time and the processor
 # time of its processes, the log of a part that failed, and the status is 1 when one did.
 set -eu
@@ -88,7 +89,8 @@ analyze() {
   tools/quality/analyze.sh
 }
 
-# The packages: built twice and compared, linted, installed, run, removed; the zip under Wine.
+# The packages: made twice (in the tests' build folders and apart) and compared, linted,
+# installed, run, removed; the zip under Wine.
 packages() {
   tools/packaging/test-packages.sh
 }
