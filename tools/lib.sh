@@ -149,14 +149,15 @@ source_date_epoch() {
 test_build() {
   target=$1
   shift
+  # The build follows the configuring only when it passed, also where a caller's || has turned
+  # set -e off.
   case $target in
     linux-*)
       cmake --preset linux-cross -B "$root/build/$target" -DBUILD_TESTING=ON \
         -DSTARMATRIX_MACHINE="${target#linux-}" </dev/null
       ;;
     *) cmake --preset "$target" -DBUILD_TESTING=ON </dev/null ;;
-  esac
-  cmake --build "$root/build/$target" -j2 "$@" </dev/null
+  esac && cmake --build "$root/build/$target" -j2 "$@" </dev/null
 }
 
 # The machine table's groups. cross_machines prints the Linux machines of

@@ -45,7 +45,8 @@ end_to_end() {
   STARMATRIX_PROGRAM=$1 "$e2e" --gtest_brief=1 </dev/null
 }
 build_end_to_end() {
-  test_build native --target starmatrix_e2e_tests >&2 || fail "the end-to-end tests' binary, $e2e, cannot be built"
+  test_build native --target starmatrix_e2e_tests >&2 ||
+    fail "the end-to-end tests' binary, $e2e, cannot be built"
 }
 
 # use_packages [FOLDER]: the packages in FOLDER, as tools/packaging/package.sh made them, or else
