@@ -146,7 +146,15 @@ source_date_epoch() {
 # each ARGUMENT given to cmake --build (a --target, say). TARGET is native, windows, windows-i686
 # (their presets) or linux-MACHINE (the linux-cross preset for MACHINE). Every one is a release
 # build with its tests, so that the program the tests run is the program that is packaged.
+# Parts of tools/test.sh that run side by side share these folders, so every use of one holds
+# its lock: in_build TARGET COMMAND... runs COMMAND (a program or a function) holding
+# build/TARGET.lock, waiting for whoever holds it, so that no one else configures, builds, tests
+# or packs in build/TARGET meanwhile. COMMAND does not inherit the lock's descriptor, so a server
+# that it leaves running (Wine's) never keeps the folder locked.
 test_build() {
+  in_build "$1" configure_and_build "$@"
+}
+configure_and_build() {
   target=$1
   shift
   # The build follows the configuring only when it passed, also where a caller's || has turned
@@ -158,6 +166,15 @@ test_build() {
       ;;
     *) cmake --preset "$target" -DBUILD_TESTING=ON </dev/null ;;
   esac && cmake --build "$root/build/$target" -j2 "$@" </dev/null
+}
+in_build() {
+  lock=$root/build/$1.lock
+  shift
+  mkdir -p "$root/build"
+  (
+    flock 9
+    "$@" 9>&-
+  ) 9>"$lock"
 }
 
 # The machine table's groups. cross_machines prints the Linux machines of

@@ -1,10 +1,10 @@
 #!/bin/sh
 # Builds and runs the tests, part by part:
 #   tools/test.sh [PART...]
-# With no part, every part below but the single machines (which "cross" runs), after installing
-# every group of tools/host/debian-packages that a fresh machine lacks. Parts named run alone, in
-# the order given, each installing only its own groups; each builds what it needs, so that it
-# passes alone from a fresh clone. The parts:
+# With no part, every part below but the single machines (which "cross" runs), two at a time,
+# after installing every group of tools/host/debian-packages that a fresh machine lacks. Parts
+# named run one at a time, in the order given, each installing only its own groups; each builds
+# what it needs, so that it passes alone from a fresh clone. The parts:
 #   native         the native build and its tests
 #   coverage       the tests' line and branch coverage of src/, every line and branch that no
 #                  test takes listed with its reason (tools/quality/coverage.sh)
@@ -33,8 +33,8 @@
 # /var/cache/starmatrix (compiler_cache of tools/lib.sh), which also keeps the record of the
 # checks that passed (remembered); every build's time stamps are the last commit's time
 # (source_date_epoch), as the packages' are. Each part runs even when one before it failed;
-# each says on standard error when it starts, and its output is shown and kept in
-# build/test-logs/PART.log.
+# each says on standard error when it starts and when it ends, and its output is shown and kept
+# in build/test-logs/PART.log.
 # At the end, a table on standard error gives each part's result, its time and the processor
 # time of its processes, the log of a part that failed, and the status is 1 when one did.
 set -eu
@@ -42,7 +42,8 @@ set -eu
 . "$(dirname "$0")/lib.sh"
 cd "$root"
 
-everything="native coverage mutants windows analyze packages bench sanitize fuzz cross"
+# The longest part first, so that the others run beside it; fuzz last, alone.
+everything="packages native coverage mutants windows analyze bench sanitize cross fuzz"
 parts=$everything
 for machine in $(cross_machines); do
   parts="$parts linux-$machine"
@@ -61,7 +62,7 @@ done
 native() {
   tools/host/install-packages.sh build tests
   test_build native
-  ctest --preset native
+  in_build native ctest --preset native
 }
 
 coverage() {
@@ -77,10 +78,10 @@ mutants() {
 windows() {
   tools/host/install-packages.sh build tests windows wine
   test_build windows
-  ctest --preset windows
+  in_build windows ctest --preset windows
   # The end-to-end tests once more, against the Windows executable under Wine.
   test_build native
-  ctest --preset windows-e2e
+  in_build native ctest --preset windows-e2e
 }
 
 # The scripts checked by shellcheck, the tables of machines held to packaging/linux-machines,
@@ -164,9 +165,9 @@ windows_i686() {
       "32-bit program, so Wine's 32-bit loader cannot run" >&2
     return
   fi
-  ctest --preset windows-i686
+  in_build windows-i686 ctest --preset windows-i686
   test_build native
-  ctest --preset windows-i686-e2e
+  in_build native ctest --preset windows-i686-e2e
 }
 
 # One part, in a shell of its own, so that its first failing command ends the part alone.
@@ -198,46 +199,103 @@ fi
 compiler_cache ccache
 source_date_epoch
 
-# Every part runs, one after the other, even after one has failed. Each says when it starts; its
-# standard output and standard error are shown as they come, each on its own stream, and both
-# kept in build/test-logs/PART.log. At the end, a table of every part, its result and its time.
+# The parts run two at a time when every part runs, in the order of $everything, so that the
+# machine's two processors stay busy (much of a part's time goes to one process: a configuring,
+# a link, a suite under an emulator or Wine); parts named run one at a time. The fuzz part runs
+# alone, as each of its targets has a processor of its own for its minute. A build folder that
+# two parts use is locked while either uses it (in_build of tools/lib.sh). Each part says when it
+# starts and when it ends; its standard output and standard error are shown as they come, each on
+# its own stream (each line after the part's name while two run at once), and both are kept in
+# build/test-logs/PART.log. Every part runs even after one has failed; an interrupted one (a
+# signal's status) ends the run once the parts under way have ended. At the end, a table of every
+# part, in the order they started: its result, its time and its processes' processor time.
 logs=build/test-logs
 mkdir -p "$logs"
-table=""
-failed=""
-for part; do
-  log=$logs/$part.log
+slots=1
+label=""
+if [ "$passed" = everything ]; then
+  slots=2
+fi
+# A part that ends writes its name to this queue, which the loop below reads; the descriptor
+# keeps the queue open once its name is gone.
+queue=$logs/ended.fifo
+rm -f "$queue"
+mkfifo "$queue"
+exec 4<>"$queue"
+rm -f "$queue"
+
+# start_part PART: runs PART in the background, its output shown and kept in its log; when it
+# has ended, its status and processor time are in the log's .status and .cpu files, and its name
+# is in the queue.
+start_part() {
+  part=$1 log=$logs/$1.log
   : >"$log"
-  rm -f "$log.status"
+  rm -f "$log.status" "$log.cpu"
+  date +%s >"$log.began"
   echo "test: $part: started (log: $log)" >&2
-  begun=$(date +%s)
+  [ "$slots" -eq 1 ] || label="$part: "
   {
     {
-      set +e
-      (run_part "$part") </dev/null 2>&1 1>&3 3>&-
-      echo $? >"$log.status"
-      # The processor time of the part's processes, user and system: the second line of times
-      # (MmS.SSSs each), which counts this shell's children, so times runs in this shell, not in
-      # a pipeline's.
-      times >"$log.cpu"
-    } | tee -a "$log" >&2 3>&-
-  } 3>&1 | tee -a "$log"
+      {
+        set +e
+        (run_part "$part") </dev/null 2>&1 1>&3 3>&- 4>&-
+        echo $? >"$log.status"
+        # The processor time of the part's processes, user and system: the second line of
+        # times (MmS.SSSs each), which counts this shell's children, so times runs in this
+        # shell, not in a pipeline's.
+        times >"$log.cpu"
+      } | { tee -a "$log" | sed -u "s/^/$label/" >&2; } 3>&-
+    } 3>&1 | tee -a "$log" | sed -u "s/^/$label/"
+    echo "$part" >&4
+  } &
+}
+
+# end_part PART: says how PART ended, adds it to $failed when it failed, and leaves its row of the
+# table in its log's .row file; a part that a signal ended stops the run.
+end_part() {
+  part=$1 log=$logs/$1.log
   result=$(cat "$log.status" 2>/dev/null) || result=1
+  took=$(since "$(cat "$log.began")")
   cpu=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, "m"); s += t[1] * 60 + t[2] }
     printf "%d\n", s + 0.5 }' "$log.cpu" 2>/dev/null) || cpu=-
-  rm -f "$log.status" "$log.cpu"
+  rm -f "$log.status" "$log.cpu" "$log.began"
   if [ "$result" -eq 0 ]; then
-    table="$table$(printf '%-14s passed %6s s %6s s' "$part" "$(since "$begun")" "$cpu")
-"
+    echo "test: $part: passed in $took s" >&2
+    printf '%-14s passed %6s s %6s s\n' "$part" "$took" "$cpu" >"$log.row"
   else
-    table="$table$(printf '%-14s FAILED %6s s %6s s  (exit %s; log: %s)' "$part" \
-      "$(since "$begun")" "$cpu" "$result" "$log")
-"
+    echo "test: $part: FAILED in $took s (exit $result; log: $log)" >&2
+    printf '%-14s FAILED %6s s %6s s  (exit %s; log: %s)\n' "$part" "$took" "$cpu" "$result" \
+      "$log" >"$log.row"
     failed="$failed $part"
-    # An interrupted part (a signal's status) ends the run.
-    [ "$result" -le 128 ] || break
+    [ "$result" -le 128 ] || stop=yes
   fi
+}
+
+failed=""
+stop=""
+begun=""
+running=0
+alone=no
+while :; do
+  # The next parts start while a slot is free; the fuzz part only when no other runs, and no
+  # other beside it.
+  while [ $# -gt 0 ] && [ -z "$stop" ] && [ "$running" -lt "$slots" ] && [ "$alone" = no ]; do
+    if [ "$1" = fuzz ]; then
+      [ "$running" -eq 0 ] || break
+      alone=yes
+    fi
+    start_part "$1"
+    begun="$begun $1"
+    running=$((running + 1))
+    shift
+  done
+  [ "$running" -gt 0 ] || break
+  read -r ended <&4
+  running=$((running - 1))
+  [ "$ended" != fuzz ] || alone=no
+  end_part "$ended"
 done
+exec 4>&-
 if [ -n "${snapshot:-}" ]; then
   if tools/host/snapshot.sh compare "$snapshot"; then
     echo "test: the machine is as it was before the tests" >&2
@@ -245,7 +303,13 @@ if [ -n "${snapshot:-}" ]; then
     failed="$failed snapshot"
   fi
 fi
-printf '%-14s result %8s %8s\n%s' part time processor "$table" | sed 's/^/test: /' >&2
+{
+  printf '%-14s result %8s %8s\n' part time processor
+  for part in $begun; do
+    cat "$logs/$part.log.row"
+    rm -f "$logs/$part.log.row"
+  done
+} | sed 's/^/test: /' >&2
 if [ -n "$failed" ]; then
   echo "test: FAILED:$failed, after $(since "$started") s" >&2
   exit 1

@@ -74,18 +74,19 @@ build() {
     case $target in
       windows*)
         [ ! -f "$program" ] || [ "$(pe_time_stamp "$program")" = "$SOURCE_DATE_EPOCH" ] ||
-          rm -f "$program"
+          in_build "$target" rm -f "$program"
         ;;
     esac
     test_build "$target"
     rm -rf "${out:?}/$folder"
     ln -s "$root/build/$target" "$out/$folder"
+    in_build "$target" pack "$out/$folder"
   else
     cmake -S . -B "$out/$folder" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
       -DSTARMATRIX_WERROR=ON "$@"
     cmake --build "$out/$folder" -j2
+    pack "$out/$folder"
   fi
-  pack "$out/$folder"
 }
 {
   build linux native

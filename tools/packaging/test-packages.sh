@@ -2,8 +2,8 @@
 # Tests the packages as a user meets them, every format, and that the machine is left as it was.
 #   tools/packaging/test-packages.sh
 # Makes the packages twice, once in the tests' build folders and once from nothing in folders of
-# its own, and checks that the bytes match; then tests the first packages by format, each script
-# on its own (each runs alone too):
+# its own; tests the first packages by format while the second are built, each script on its own
+# (each runs alone too), then checks that the bytes of the two match:
 #   tools/packaging/test-debian.sh    the Debian packages, one installed into a scratch root
 #   tools/packaging/test-rpm.sh       the RPM packages, each installed into a scratch root
 #   tools/packaging/test-tarball.sh   the tarballs, each machine's program run
@@ -29,9 +29,11 @@ tools/host/snapshot.sh take "$work/host"
 # other build uses, the cache folder's ccache-again (compiler_cache of tools/lib.sh), so that no
 # object of one build can come from the other; and with what a reproducible build must not depend
 # on set otherwise: the build folders' paths, the time (a year on, by faketime), the umask, the
-# locale and the time zone.
+# locale and the time zone. The second build runs while the first packages are tested, its
+# messages kept in build/package-again.log and shown when it fails.
 a=$root/build/package
 b=$root/build/package-again
+again_log=$b.log
 rm -rf "$a" "$b"
 tools/packaging/package.sh --test-builds "$a" >/dev/null
 (
@@ -39,8 +41,24 @@ tools/packaging/package.sh --test-builds "$a" >/dev/null
   umask 077
   # The time zone fourteen hours east of UTC, named in the POSIX form, which needs no tzdata.
   export LC_ALL=C.UTF-8 TZ=LINT-14
-  faketime -f +365d tools/packaging/package.sh "$b" >/dev/null
-)
+  exec faketime -f +365d tools/packaging/package.sh "$b" >/dev/null 2>"$again_log"
+) &
+again=$!
+# A format test that fails ends this script once the second build has ended, so that nothing of
+# it runs on.
+# shellcheck disable=SC2016 # expanded when the command runs
+on_exit 'wait "$again" 2>/dev/null'
+
+tools/packaging/test-debian.sh "$a"
+tools/packaging/test-rpm.sh "$a"
+tools/packaging/test-tarball.sh "$a"
+tools/packaging/test-windows.sh x64 "$a"
+tools/packaging/test-windows.sh x86 "$a"
+
+wait "$again" || {
+  cat "$again_log" >&2
+  fail "the second build of the packages failed; its messages above, and in $again_log"
+}
 shared=$(cache_folder ccache 2>/dev/null) &&
   grep -F "CCACHE_DIR=$shared;" "$b"/*/CMakeCache.txt &&
   fail "the second build was configured with the shared compiler cache"
@@ -54,12 +72,6 @@ for file in $(cd "$a" && ls ./*.deb ./*.rpm ./*.tar.gz ./*.zip ./*.msi linux/sta
   [ "$sum_a" = "$sum_b" ] || fail "$file differs between two builds"
   echo "reproducible: $file ${sum_a%% *}"
 done
-
-tools/packaging/test-debian.sh "$a"
-tools/packaging/test-rpm.sh "$a"
-tools/packaging/test-tarball.sh "$a"
-tools/packaging/test-windows.sh x64 "$a"
-tools/packaging/test-windows.sh x86 "$a"
 
 tools/host/snapshot.sh compare "$work/host" || fail "the package tests changed the machine"
 echo "$script: all passed in $(since "$started") s"
