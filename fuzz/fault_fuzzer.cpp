@@ -15,8 +15,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -146,18 +144,9 @@ bool IsPromptsOnly(std::string_view out) {
   return StripPrompts(out) > 0 && out.empty();
 }
 
-// Whether the report's two writes are the report of `message`, with any position. Each message's
-// pattern is made once: making one costs more than a run.
+// Whether the report's two writes are the report of `message`, with any position.
 bool IsReport(const std::string& text, const std::string& message) {
-  static std::map<std::string, std::regex> patterns;
-  if (patterns.size() > 256) {
-    patterns.clear();
-  }
-  auto pattern = patterns.find(message);
-  if (pattern == patterns.end()) {
-    pattern = patterns.emplace(message, Report(fake_os::ModuleName, message)).first;
-  }
-  return std::regex_match(text, pattern->second);
+  return MatchesReport(text, fake_os::ModuleName, message);
 }
 
 bool IsWrite(const Call& call) {

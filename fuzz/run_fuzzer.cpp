@@ -2,7 +2,6 @@
 // status 0 or 1 and standard output is prompts, then on status 0 the heading and a star.
 #include <cstddef>
 #include <cstdint>
-#include <regex>
 #include <string>
 #include <string_view>
 
@@ -49,9 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckStar(out);
   } else {
     // With no faults the only failure is input that runs out before an answer.
-    static const std::regex report = Report(fake_os::ModuleName, "Read beyond end of file");
     Require(out.empty());
-    Require(std::regex_match(Os.Error, report));
+    Require(MatchesReport(Os.Error, fake_os::ModuleName, "Read beyond end of file"));
   }
   return 0;
 }

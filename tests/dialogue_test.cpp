@@ -1,8 +1,6 @@
 // Whole runs of the program in-process, over the in-memory seam, and the failure report.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "console/io_result.h"
 #include "dialogue/dialogue.h"
 #include "expected_output.h"
@@ -104,7 +102,7 @@ TEST(Dialogue, FailuresEndInTheReportWithStatusOne) {
     Os.OutputKind = c.Output;
     EXPECT_EQ(fake_os::RunProgramInProcess(), 1);
     EXPECT_EQ(fake_os::Output(), c.Printed);
-    EXPECT_TRUE(std::regex_match(Os.Error, Report(fake_os::ModuleName, c.Message))) << Os.Error;
+    EXPECT_TRUE(MatchesReport(Os.Error, fake_os::ModuleName, c.Message)) << Os.Error;
     // The report in one write, its empty line in a second.
     ASSERT_EQ(Os.ErrorWrites.size(), 2u);
     EXPECT_EQ(Os.ErrorWrites[1], "\r\n");

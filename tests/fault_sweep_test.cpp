@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 
 #include "expected_output.h"
@@ -53,7 +52,7 @@ void ShortWrite(int at) {
 }
 
 bool IsReport(const std::string& error, int code) {
-  return std::regex_match(error, Report(fake_os::ModuleName, "I/O error " + std::to_string(code)));
+  return MatchesReport(error, fake_os::ModuleName, "I/O error " + std::to_string(code));
 }
 
 // What a failed read at input byte `pos` must lead to: either the report with the read's code,

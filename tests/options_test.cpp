@@ -2,7 +2,6 @@
 // the failure report when a write fails.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -147,7 +146,7 @@ TEST(Options, AFailedWriteOfTheirTextIsReportedWithStatusOne) {
     Os.OutputKind = c.Kind;
     EXPECT_EQ(fake_os::RunProgramInProcess(c.Request), 1);
     EXPECT_EQ(fake_os::Output(), c.Printed);
-    EXPECT_TRUE(std::regex_match(Os.Error, Report(fake_os::ModuleName, c.Message))) << Os.Error;
+    EXPECT_TRUE(MatchesReport(Os.Error, fake_os::ModuleName, c.Message)) << Os.Error;
     // Nothing is written after the failed write.
     EXPECT_EQ(Os.Writes.size(), c.Writes.size());
     EXPECT_EQ(Os.Reads, 0);

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -376,11 +375,16 @@ TEST(EndToEnd, TheReportsPositionLiesInTheProgramsCode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const Finished r = RunWhole(c.Input, c.Streams);
-    std::smatch digits;
-    ASSERT_TRUE(std::regex_search(r.Err, digits, std::regex(" at ([0-9A-F]{8})\\.\r\n"))) << r.Err;
-    const std::uint64_t position = std::stoull(digits[1], nullptr, 16);
-    EXPECT_GE(position, text->first) << digits[1];
-    EXPECT_LT(position, text->second) << digits[1];
+    // The first line ends " at XXXXXXXX.", eight upper-case hexadecimal digits.
+    const std::string line = r.Err.substr(0, r.Err.find("\r\n"));
+    ASSERT_GE(line.size(), 13U) << r.Err;
+    const std::string digits = line.substr(line.size() - 9, 8);
+    ASSERT_EQ(line.substr(line.size() - 13, 4), " at ") << r.Err;
+    ASSERT_EQ(line.back(), '.') << r.Err;
+    ASSERT_EQ(digits.find_first_not_of("0123456789ABCDEF"), std::string::npos) << r.Err;
+    const std::uint64_t position = std::stoull(digits, nullptr, 16);
+    EXPECT_GE(position, text->first) << digits;
+    EXPECT_LT(position, text->second) << digits;
   }
 }
 

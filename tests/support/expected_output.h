@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -85,11 +84,7 @@ inline std::string WindowsMessage(long long code) {
   }
 }
 
-// The whole of standard error after a failure: the report of `module` with any position, the
-// message (a regular expression) and its full stop, and the empty line.
-inline std::regex Report(const std::string& module, const std::string& message) {
-  const std::string name =
-      std::regex_replace(module, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
-  return std::regex("Exception EInOutError in module " + name + " at [0-9A-F]{8}\\.\r\n" + message +
-                    "\\.\r\n\r\n");
-}
+// Whether `error` is the whole of standard error after a failure: the report of `module` with
+// any position, `message` (a regular expression) and its full stop, and the empty line. The
+// regular expressions are compiled in expected_output.cpp alone, each pattern once.
+bool MatchesReport(const std::string& error, const std::string& module, const std::string& message);

@@ -2,7 +2,6 @@
 #include "program.h"
 
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 
 #include "expected_output.h"
@@ -78,7 +77,7 @@ const std::vector<std::string>& ThisBuildsEmulator() {
 }
 
 bool IsReport(const std::string& error, const std::string& message, const std::string& file) {
-  return std::regex_match(error, Report(FileName(file), message));
+  return MatchesReport(error, FileName(file), message);
 }
 
 const Program& ProgramUnderTest() {

@@ -197,7 +197,7 @@ RunResult RunFaulted(const std::string& input, const std::string& script, bool r
 }
 
 bool IsReport(const std::string& error, DWORD code) {
-  return std::regex_match(error, Report("starmatrix.exe", WindowsMessage(code)));
+  return MatchesReport(error, "starmatrix.exe", WindowsMessage(code));
 }
 
 // Whether the log shows a write to standard output after the line that `failsAt` matches, by
@@ -311,7 +311,7 @@ TEST(Win32Faults, ABrokenPipeOnAReadIsTheEndOfTheInput) {
     EXPECT_EQ(r.Status, c.Status);
     EXPECT_EQ(r.Out, c.Out);
     if (c.Message != nullptr) {
-      EXPECT_TRUE(std::regex_match(r.Err, Report("starmatrix.exe", c.Message))) << r.Err;
+      EXPECT_TRUE(MatchesReport(r.Err, "starmatrix.exe", c.Message)) << r.Err;
     } else {
       EXPECT_EQ(r.Err, "");
     }
@@ -351,7 +351,7 @@ TEST(Win32Faults, WithoutTheModulesPathTheReportNamesTheProgramAsStarted) {
     const RunResult r = RunFaulted("", c.Script, false, c.How);
     EXPECT_EQ(r.Status, 1u);
     EXPECT_EQ(r.Out, Prompt);
-    EXPECT_TRUE(std::regex_match(r.Err, Report(c.Name, "Read beyond end of file"))) << r.Err;
+    EXPECT_TRUE(MatchesReport(r.Err, c.Name, "Read beyond end of file")) << r.Err;
     EXPECT_TRUE(std::regex_search(r.Log, std::regex("GetModuleFileNameW 1 - (fail|cut)\n")))
         << r.Log;
   }
@@ -387,7 +387,7 @@ TEST(Win32Faults, AReportWhoseConversionFailsIsWrittenWhole) {
     const RunResult r = RunFaulted("", c.Script, false, {copy.Path, L"", L""});
     EXPECT_EQ(r.Status, 1u);
     EXPECT_EQ(r.Out, Prompt);
-    EXPECT_TRUE(std::regex_match(r.Err, Report(c.Name, "Read beyond end of file"))) << r.Err;
+    EXPECT_TRUE(MatchesReport(r.Err, c.Name, "Read beyond end of file")) << r.Err;
     EXPECT_TRUE(std::regex_search(r.Log, std::regex("WideCharToMultiByte 2 - fail\n"))) << r.Log;
   }
 }
