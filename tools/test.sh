@@ -42,8 +42,8 @@ set -eu
 . "$(dirname "$0")/lib.sh"
 cd "$root"
 
-# The longest part first, so that the others run beside it; fuzz last, alone.
-everything="packages native coverage mutants windows analyze bench sanitize cross fuzz"
+# The fuzz part first, beside the packages part, the longest, so that the others run beside them.
+everything="fuzz packages native coverage mutants windows analyze bench sanitize cross"
 parts=$everything
 for machine in $(cross_machines); do
   parts="$parts linux-$machine"
@@ -110,36 +110,30 @@ sanitize() {
   ctest --preset sanitize
 }
 
-# A minute of each fuzz target: the whole run, the whole run under scripted faults, and the token
-# reader against the token rules (tokens are at most 32 bytes, so longer inputs are not tried).
-# New inputs go to scratch directories, so the checked-in seeds stay as they are. Two targets run
-# at a time, each on a processor of its own, so each still has its whole minute: the whole run's
-# beside the other two, one after the other. Each one's messages go to build/fuzz/TARGET.log, and
-# all are shown at the end, one target's after the other's.
+# A minute of each fuzz target, one after the other: the whole run, the whole run under scripted
+# faults, and the token reader against the token rules (tokens are at most 32 bytes, so longer
+# inputs are not tried). New inputs go to scratch directories, so the checked-in seeds stay as
+# they are. When parts run side by side, the others run at the lowest priority, so that each
+# target has a processor of its own for its minute.
 fuzz() {
   tools/host/install-packages.sh build sanitize-fuzz
   cmake --preset fuzz
   cmake --build --preset fuzz -j2
-  fuzz_target starmatrix_fuzzer corpus &
-  whole=$!
   status=0
+  fuzz_target starmatrix_fuzzer corpus || status=1
   fuzz_target starmatrix_fault_fuzzer fault_corpus || status=1
   fuzz_target starmatrix_token_fuzzer token_corpus -max_len=32 || status=1
-  wait "$whole" || status=1
-  for target in starmatrix_fuzzer starmatrix_fault_fuzzer starmatrix_token_fuzzer; do
-    cat "build/fuzz/$target.log"
-  done
   return "$status"
 }
 # fuzz_target TARGET CORPUS [OPTION...]: a minute of TARGET, with the OPTIONs, its new inputs in
-# build/fuzz/CORPUS beside the seeds of fuzz/CORPUS, its messages in build/fuzz/TARGET.log.
+# build/fuzz/CORPUS beside the seeds of fuzz/CORPUS.
 fuzz_target() {
   target=$1 corpus=$2
   shift 2
   mkdir -p "build/fuzz/$corpus"
   "build/fuzz/fuzz/$target" -max_total_time=60 -print_final_stats=1 "$@" "build/fuzz/$corpus" \
-    "fuzz/$corpus" >"build/fuzz/$target.log" 2>&1 || {
-    echo "test: fuzz: $target failed, exit $?; its messages below" >&2
+    "fuzz/$corpus" || {
+    echo "test: fuzz: $target failed, exit $?" >&2
     return 1
   }
 }
@@ -173,6 +167,10 @@ windows_i686() {
 # One part, in a shell of its own, so that its first failing command ends the part alone.
 run_part() {
   set -e
+  if [ "$slots" -gt 1 ] && [ "$1" != fuzz ]; then
+    # This subshell, and so every process of the part, at the lowest priority.
+    renice -n 19 -p "$(exec sh -c 'echo "$PPID"')" >/dev/null
+  fi
   case $1 in
     linux-*) tools/cross/test-linux.sh "${1#linux-}" ;;
     windows-i686) windows_i686 ;;
@@ -201,8 +199,8 @@ source_date_epoch
 
 # The parts run two at a time when every part runs, in the order of $everything, so that the
 # machine's two processors stay busy (much of a part's time goes to one process: a configuring,
-# a link, a suite under an emulator or Wine); parts named run one at a time. The fuzz part runs
-# alone, as each of its targets has a processor of its own for its minute. A build folder that
+# a link, a suite under an emulator or Wine); parts named run one at a time. Beside the fuzz
+# part, the others run at the lowest priority (run_part). A build folder that
 # two parts use is locked while either uses it (in_build of tools/lib.sh). Each part says when it
 # starts and when it ends; its standard output and standard error are shown as they come, each on
 # its own stream (each line after the part's name while two run at once), and both are kept in
@@ -275,15 +273,9 @@ failed=""
 stop=""
 begun=""
 running=0
-alone=no
 while :; do
-  # The next parts start while a slot is free; the fuzz part only when no other runs, and no
-  # other beside it.
-  while [ $# -gt 0 ] && [ -z "$stop" ] && [ "$running" -lt "$slots" ] && [ "$alone" = no ]; do
-    if [ "$1" = fuzz ]; then
-      [ "$running" -eq 0 ] || break
-      alone=yes
-    fi
+  # The next parts start while a slot is free.
+  while [ $# -gt 0 ] && [ -z "$stop" ] && [ "$running" -lt "$slots" ]; do
     start_part "$1"
     begun="$begun $1"
     running=$((running + 1))
@@ -292,7 +284,6 @@ while :; do
   [ "$running" -gt 0 ] || break
   read -r ended <&4
   running=$((running - 1))
-  [ "$ended" != fuzz ] || alone=no
   end_part "$ended"
 done
 exec 4>&-
