@@ -169,7 +169,8 @@ restore_path() {
 }
 gone_check() {
   [ ! -e "$installed" ] || fail "$installed is left after msiexec /x: $(names "$installed")"
-  [ "$(found_on_path)" = "[]" ] || fail "starmatrix.exe is still found through PATH after msiexec /x"
+  found=$(found_on_path)
+  [ "$found" = "[]" ] || fail "a new process finds '$found' for starmatrix.exe through PATH after msiexec /x"
   [ "$(system_path | tidy)" = "$path_before" ] ||
     fail "PATH is $(system_path) after msiexec /x, not $path_before"
   [ -z "$(listed "$product_code" DisplayVersion)" ] ||
