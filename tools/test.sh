@@ -42,8 +42,9 @@ set -eu
 . "$(dirname "$0")/lib.sh"
 cd "$root"
 
-# The fuzz part first, beside the packages part, the longest, so that the others run beside them.
-everything="fuzz packages native coverage mutants windows analyze bench sanitize cross"
+# The longest parts first (the fuzz part's three minutes beside the packages part), so that the
+# shorter ones fill in at the end; cross comes once the packages part has built its machines.
+everything="fuzz packages cross mutants windows coverage sanitize analyze native bench"
 parts=$everything
 for machine in $(cross_machines); do
   parts="$parts linux-$machine"
