@@ -140,8 +140,11 @@ fuzz_target() {
 }
 
 # Every Linux machine but this one, built and tested under qemu-user-static, then 32-bit Windows.
+# The machines go in the reverse of the table's order, in which the packages part builds them, so
+# that where both parts find them unbuilt, each builds other machines meanwhile.
 cross() {
-  tools/cross/test-linux.sh
+  # shellcheck disable=SC2046 # the machines' names, one word each
+  tools/cross/test-linux.sh $(cross_machines | tac)
   windows_i686
 }
 
