@@ -19,9 +19,10 @@ use_packages "$@"
 
 # lint DEB OPTIONS: lintian at every level on DEB, with the OPTIONS (a word each), finding nothing.
 lint() {
+  # Lintian leaves a file of its own in the temporary folder each run; the scratch folder takes it.
   # shellcheck disable=SC2086 # the options, a word each
-  lint=$(lintian --fail-on error,warning,info,pedantic --display-info --pedantic $2 "$1" \
-    2>/dev/null) || fail "lintian found problems in ${1##*/}: $lint"
+  lint=$(TMPDIR=$work lintian --fail-on error,warning,info,pedantic --display-info --pedantic \
+    $2 "$1" 2>/dev/null) || fail "lintian found problems in ${1##*/}: $lint"
   [ -z "$lint" ] || fail "lintian: $lint"
 }
 
