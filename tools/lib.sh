@@ -78,15 +78,19 @@ cache_folder() {
 # names the cache, the cache folder's NAME (ccache unless named), and this checkout as the base
 # below which ccache makes paths relative before it looks an object up, so that clones in other
 # folders, and the bare root's, find what one of them compiled; a build folder built again by
-# hand compiles with the same cache. Without a cache folder, the builds compile without the cache
-# (CCACHE_DISABLE, which a build folder configured with the launcher before heeds too).
+# hand compiles with the same cache. The locale is left out of the key (ccache's sloppiness
+# "locale"): it changes only the language of the compiler's messages, and the parts and the
+# callers run in different locales (the package scripts in C), so that an object compiled in one
+# would otherwise be compiled again in the other. Without a cache folder, the builds compile
+# without the cache (CCACHE_DISABLE, which a build folder configured with the launcher before
+# heeds too).
 compiler_cache() {
   command -v ccache >/dev/null 2>&1 || return 0
   ccache_dir=$(cache_folder "${1:-ccache}") || {
     export CCACHE_DISABLE=1
     return 0
   }
-  launcher="env;CCACHE_DIR=$ccache_dir;CCACHE_BASEDIR=$root;$(command -v ccache)"
+  launcher="env;CCACHE_DIR=$ccache_dir;CCACHE_BASEDIR=$root;CCACHE_SLOPPINESS=locale;$(command -v ccache)"
   export CMAKE_C_COMPILER_LAUNCHER="$launcher" CMAKE_CXX_COMPILER_LAUNCHER="$launcher"
 }
 

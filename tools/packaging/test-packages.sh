@@ -41,6 +41,11 @@ tools/packaging/package.sh --test-builds "$a" >/dev/null
   umask 077
   # The time zone fourteen hours east of UTC, named in the POSIX form, which needs no tzdata.
   export LC_ALL=C.UTF-8 TZ=LINT-14
+  # ccache itself keeps the real time (FAKETIME_SKIP_CMDS; the compilers it starts keep the
+  # year on): it removes the temporary files of its folder that look an hour old, and under the
+  # faked clock, files just written by the kernel look a year old, so that concurrent compiles
+  # lost their results and compiled again on every run.
+  export FAKETIME_SKIP_CMDS=ccache
   exec faketime -f +365d tools/packaging/package.sh "$b" >/dev/null 2>"$again_log"
 ) &
 again=$!
