@@ -41,10 +41,12 @@ tools/cross/check-machine-tables.sh || failed="$failed check-machine-tables"
 for build in native windows; do
   started=$(date +%s)
   dir=build/analyze-$build
-  # With the tests, but not those of the Windows executable under Wine, which the native preset
-  # would add: they need the Windows build itself.
+  # With the tests, each test source on its own as cppcheck reads them (a build compiles a
+  # binary's tests as one), but not those of the Windows executable under Wine, which the native
+  # preset would add: they need the Windows build itself.
   cmake --preset "$build" -B "$dir" -DBUILD_TESTING=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
-    -DSTARMATRIX_WINDOWS_BUILD= --no-warn-unused-cli </dev/null >/dev/null
+    -DSTARMATRIX_TESTS_APART=ON -DSTARMATRIX_WINDOWS_BUILD= --no-warn-unused-cli \
+    </dev/null >/dev/null
 
   # The database as clang and cppcheck can read it. The release flags that only GCC knows
   # (link-time optimization, the vectorizer's cost model) are dropped: clang would stop at them.
