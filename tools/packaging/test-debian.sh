@@ -17,13 +17,33 @@ tools/host/install-packages.sh build tests packages
 build_end_to_end
 use_packages "$@"
 
-# lint DEB OPTIONS: lintian at every level on DEB, with the OPTIONS (a word each), finding nothing.
+# lint OPTIONS DEB...: lintian at every level on the DEBs, with the OPTIONS (a word each), finding
+# nothing. Most of lintian's time goes to starting, so the packages go to it in one run; when that
+# run finds something, each package is linted alone, so that the failure names the package.
 lint() {
+  options=$1
+  shift
   # Lintian leaves a file of its own in the temporary folder each run; the scratch folder takes it.
   # shellcheck disable=SC2086 # the options, a word each
   lint=$(TMPDIR=$work lintian --fail-on error,warning,info,pedantic --display-info --pedantic \
-    $2 "$1" 2>/dev/null) || fail "lintian found problems in ${1##*/}: $lint"
-  [ -z "$lint" ] || fail "lintian: $lint"
+    $options "$@" 2>/dev/null) && [ -z "$lint" ] && return
+  [ $# -gt 1 ] || fail "lintian found problems in ${1##*/}: $lint"
+  together=$lint
+  for deb; do
+    lint "$options" "$deb"
+  done
+  fail "lintian found problems in the packages together, and none alone: $together"
+}
+# lint_new OPTIONS LIST: lint OPTIONS on the packages of LIST, lines of a package and the record
+# that it passed (check_record of tools/lib.sh; none without the cache folder), and makes the
+# records once they have passed.
+lint_new() {
+  [ -s "$2" ] || return 0
+  # shellcheck disable=SC2046 # the packages' paths, a word each
+  lint "$1" $(cut -d ' ' -f 1 "$2")
+  cut -d ' ' -f 2- "$2" | while read -r record; do
+    [ -z "$record" ] || : 2>/dev/null >"$record" || true
+  done
 }
 
 # Every machine's package. The table comes in on descriptor 3, so that nothing in the loop can
@@ -43,16 +63,23 @@ while read -r machine architecture _ emulator <&3; do
   cmp -s "$work/deb.files" "$work/tgz.files" ||
     fail "$deb and starmatrix-$version-linux-$machine.tar.gz hold different files"
 
-  # Lintian at every level, with only the override the package carries. Lintian also reads
-  # words out of the machine code, where another machine's instructions can spell one it takes
-  # for a typo ("TEh" in the aarch64 program); the program's own text is the same on every
-  # machine and is checked in this machine's package. A package that passed is not linted again
-  # while it, the options and this script stay the same (remembered of tools/lib.sh).
-  suppress=""
-  [ -z "$emulator" ] || suppress="--suppress-tags spelling-error-in-binary"
+  # Lintian at every level, with only the override the package carries, after the loop: this
+  # machine's package, then the others' together. Lintian also reads words out of the machine
+  # code, where another machine's instructions can spell one it takes for a typo ("TEh" in the
+  # aarch64 program); the program's own text is the same on every machine and is checked in this
+  # machine's package. A package that passed is not linted again while it, the options and this
+  # script stay the same (check_record of tools/lib.sh).
+  suppress="" list=$work/lint-native
+  [ -z "$emulator" ] || suppress="--suppress-tags spelling-error-in-binary" list=$work/lint-cross
   key=$({ cat "$0"; echo "$deb $suppress"; digest <"$a/$deb"; } | digest)
-  remembered lintian "$deb" "$key" lint "$a/$deb" "$suppress"
+  if record=$(check_record lintian "$key") && [ -f "$record" ]; then
+    echo "$script: lintian: $deb passed before on the same input; not run again" >&2
+  else
+    echo "$a/$deb ${record:-}" >>"$list"
+  fi
 done 3<"$work/machines"
+lint_new "" "$work/lint-native"
+lint_new "--suppress-tags spelling-error-in-binary" "$work/lint-cross"
 
 # mandoc's style level, with nothing to say.
 man_page=$a/linux/packaging/starmatrix.1
