@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds and runs the tests, part by part:
 #   tools/test.sh [PART...]
-# With no part, every part below but the single machines (which "cross" runs), two at a time,
-# after installing every group of tools/host/debian-packages that a fresh machine lacks. Parts
+# With no part, every part below but the single machines (which "cross" runs), two at a time
+# (but mutants, which runs alone, last), after installing every group of tools/host/debian-packages that a fresh machine lacks. Parts
 # named run one at a time, in the order given, each installing only its own groups; each builds
 # what it needs, so that it passes alone from a fresh clone. The parts:
 #   native         the native build and its tests
@@ -44,7 +44,8 @@ cd "$root"
 
 # The longest parts first (the fuzz part's three minutes beside the packages part), so that the
 # shorter ones fill in at the end; cross comes once the packages part has built its machines.
-everything="fuzz packages cross mutants windows coverage sanitize analyze native bench"
+# The part mutants comes last, as it runs alone (see below).
+everything="fuzz packages cross windows coverage sanitize analyze native bench mutants"
 parts=$everything
 for machine in $(cross_machines); do
   parts="$parts linux-$machine"
@@ -273,13 +274,21 @@ end_part() {
   fi
 }
 
+# The part mutants puts each mutant into the checkout's own sources while it runs, where any other
+# part would build or read it, so it starts once every other part has ended, and none starts
+# while it runs.
 failed=""
 stop=""
 begun=""
 running=0
+alone=""
 while :; do
   # The next parts start while a slot is free.
-  while [ $# -gt 0 ] && [ -z "$stop" ] && [ "$running" -lt "$slots" ]; do
+  while [ $# -gt 0 ] && [ -z "$stop" ] && [ -z "$alone" ] && [ "$running" -lt "$slots" ]; do
+    if [ "$1" = mutants ]; then
+      [ "$running" -eq 0 ] || break
+      alone=yes
+    fi
     start_part "$1"
     begun="$begun $1"
     running=$((running + 1))
@@ -288,6 +297,7 @@ while :; do
   [ "$running" -gt 0 ] || break
   read -r ended <&4
   running=$((running - 1))
+  [ "$ended" != mutants ] || alone=""
   end_part "$ended"
 done
 exec 4>&-
