@@ -2,9 +2,10 @@
 # Builds and runs the tests, part by part:
 #   tools/test.sh [PART...]
 # With no part, every part below but the single machines (which "cross" runs), two at a time
-# (but mutants, which runs alone, last), after installing every group of tools/host/debian-packages that a fresh machine lacks. Parts
-# named run one at a time, in the order given, each installing only its own groups; each builds
-# what it needs, so that it passes alone from a fresh clone. The parts:
+# (but mutants, which runs alone, last), after installing every group of
+# tools/host/debian-packages that a fresh machine lacks. Parts named run one at a time, in the
+# order given, each installing only its own groups; each builds what it needs, so that it passes
+# alone from a fresh clone. The parts:
 #   native         the native build and its tests
 #   coverage       the tests' line and branch coverage of src/, every line and branch that no
 #                  test takes listed with its reason (tools/quality/coverage.sh)
