@@ -219,9 +219,14 @@ loader_runs() {
 # caller's (Wine names Unix files in the locale's character set, so under the C locale a Windows
 # file name outside ASCII cannot be made). A prefix is 64-bit for wine64, any other loader's a
 # 32-bit one (WINEARCH=win32), which the prefix keeps for good, so the two never share a prefix.
+# Wine's server makes the folder of its socket in TMPDIR (/tmp/wine-XXXXXX/server-DEVICE-INODE)
+# and leaves it there when it ends, so TMPDIR is the prefix's own folder beside it, PREFIX.tmp,
+# which goes with the prefix: nothing is left in /tmp, and no two prefixes share a folder of
+# servers.
 wine_environment() {
   export WINEPREFIX="$2" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  export LC_ALL=C.UTF-8
+  export LC_ALL=C.UTF-8 TMPDIR="$2.tmp"
+  mkdir -p "$TMPDIR"
   case $1 in
     *64) export WINEARCH=win64 ;;
     *) export WINEARCH=win32 ;;

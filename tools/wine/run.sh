@@ -11,7 +11,7 @@ wine=$1 prefix=$2
 shift 2
 
 # Wine's server listens on a socket in a folder named after the prefix's device and inode, under
-# a temporary folder of its own. Without one, the server and Wine's helper processes are started
+# a temporary folder of its own in the prefix's TMPDIR (wine_environment). Without one, the server and Wine's helper processes are started
 # first, on /dev/null: a helper started by the program itself would keep the program's standard
 # streams open after it ends. The lock's descriptor is closed for the starter (-o), or the server
 # would inherit it and hold the lock for good.
@@ -19,15 +19,15 @@ server_running() {
   [ -d "$prefix" ] || return 1
   # shellcheck disable=SC2046 # the device and the inode, split into two parameters on purpose
   set -- $(stat -c '%d %i' "$prefix")
-  for socket in /tmp/.wine-"$(id -u)"/server-"$(printf '%x-%x' "$1" "$2")"/socket \
-    /tmp/wine-*/server-"$(printf '%x-%x' "$1" "$2")"/socket; do
+  for socket in "$TMPDIR"/.wine-"$(id -u)"/server-"$(printf '%x-%x' "$1" "$2")"/socket \
+    "$TMPDIR"/wine-*/server-"$(printf '%x-%x' "$1" "$2")"/socket; do
     [ -S "$socket" ] && return 0
   done
   return 1
 }
+wine_environment "$wine" "$prefix"
 if ! server_running; then
   mkdir -p "$prefix"
   flock -o "$prefix.lock" sh "$tools/wine/prefix.sh" "$wine" start "$prefix"
 fi
-wine_environment "$wine" "$prefix"
 exec "$wine" "$@"
