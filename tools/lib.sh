@@ -90,7 +90,8 @@ compiler_cache() {
     export CCACHE_DISABLE=1
     return 0
   }
-  launcher="env;CCACHE_DIR=$ccache_dir;CCACHE_BASEDIR=$root;CCACHE_SLOPPINESS=locale;$(command -v ccache)"
+  launcher="env;CCACHE_DIR=$ccache_dir;CCACHE_BASEDIR=$root;CCACHE_SLOPPINESS=locale"
+  launcher="$launcher;$(command -v ccache)"
   export CMAKE_C_COMPILER_LAUNCHER="$launcher" CMAKE_CXX_COMPILER_LAUNCHER="$launcher"
 }
 
@@ -101,8 +102,11 @@ compiler_cache() {
 # headers come from, are added to it here. A changed file, tool or setting runs it again.
 # check_record KIND KEY prints the path of the record of a passed check of the kind KIND (a word:
 # lintian, clang-tidy) with the key KEY, in the cache folder's "checks", and fails without that
-# folder. remembered KIND WHAT KEY COMMAND... runs COMMAND, which checks WHAT, unless its record
-# is there (then it says so on standard error), and makes the record when COMMAND passes.
+# folder. passed_before KIND WHAT KEY succeeds when that record is there, and then says so on
+# standard error, naming WHAT, the files checked; either way it leaves the record's path in
+# $record (empty without the cache folder), for remember RECORD, which makes the record (nothing
+# for an empty path) once the check has passed. remembered KIND WHAT KEY COMMAND... runs COMMAND,
+# which checks WHAT, unless it passed before, and makes the record when COMMAND passes.
 check_record() {
   folder=$(cache_folder "checks/$1") || return 1
   key=$({
@@ -111,15 +115,20 @@ check_record() {
   } | digest)
   echo "$folder/$key"
 }
+passed_before() {
+  record=$(check_record "$1" "$3") || record=""
+  [ -n "$record" ] && [ -f "$record" ] || return 1
+  echo "$script: $1: $2 passed before on the same input; not run again" >&2
+}
+remember() {
+  [ -z "$1" ] || : 2>/dev/null >"$1" || true
+}
 remembered() {
   kind=$1 what=$2 key=$3
   shift 3
-  if record=$(check_record "$kind" "$key") && [ -f "$record" ]; then
-    echo "$script: $kind: $what passed before on the same input; not run again" >&2
-    return 0
-  fi
+  ! passed_before "$kind" "$what" "$key" || return 0
   "$@" || return
-  [ -z "$record" ] || : 2>/dev/null >"$record" || true
+  remember "$record"
 }
 # digest: the SHA-256 of standard input, in hexadecimal. contents FILE... prints each file's
 # name, its size and its bytes, for a digest of files.

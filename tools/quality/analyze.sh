@@ -99,7 +99,7 @@ for build in native windows; do
   fi
 
   # A file that passed clang-tidy is not read again while nothing that clang-tidy reads for it
-  # has changed (check_record of tools/lib.sh): the file, the headers of src/ that it may
+  # has changed (passed_before of tools/lib.sh): the file, the headers of src/ that it may
   # include, the compile database's commands for the files of src/ (with this checkout's path
   # taken out, so that clones share what passed), the checks of .clang-tidy, clang-tidy's
   # arguments and this script.
@@ -113,11 +113,8 @@ for build in native windows; do
   pending="" count=0
   for file in $files; do
     name=${file#"$PWD"/}
-    if record=$(check_record clang-tidy "$({ echo "$common"; contents "$name"; } | digest)") &&
-      [ -f "$record" ]; then
-      echo "analyze: clang-tidy: $name passed before on the same input; not run again" >&2
+    passed_before clang-tidy "$name" "$({ echo "$common"; contents "$name"; } | digest)" &&
       continue
-    fi
     pending="$pending $file ${record:-/dev/null}"
     count=$((count + 1))
   done

@@ -11,10 +11,10 @@ wine=$1 prefix=$2
 shift 2
 
 # Wine's server listens on a socket in a folder named after the prefix's device and inode, under
-# a temporary folder of its own in the prefix's TMPDIR (wine_environment). Without one, the server and Wine's helper processes are started
-# first, on /dev/null: a helper started by the program itself would keep the program's standard
-# streams open after it ends. The lock's descriptor is closed for the starter (-o), or the server
-# would inherit it and hold the lock for good.
+# a temporary folder of its own in the prefix's TMPDIR (wine_environment). Without one, the server
+# and Wine's helper processes are started first, on /dev/null: a helper started by the program
+# itself would keep the program's standard streams open after it ends. The lock's descriptor is
+# closed for the starter (-o), or the server would inherit it and hold the lock for good.
 server_running() {
   [ -d "$prefix" ] || return 1
   # shellcheck disable=SC2046 # the device and the inode, split into two parameters on purpose
