@@ -224,7 +224,8 @@ loader_runs() {
   timeout 30 "$1" --version </dev/null >/dev/null 2>&1
 }
 # wine_environment WINE PREFIX: exports the environment that Wine runs the tests' programs in:
-# the prefix, no debug messages, no Mono or Gecko to install, and one locale whatever the
+# the prefix, no debug messages (but the channels of STARMATRIX_WINEDEBUG, when set, as
+# tools/wine/stress.sh sets them), no Mono or Gecko to install, and one locale whatever the
 # caller's (Wine names Unix files in the locale's character set, so under the C locale a Windows
 # file name outside ASCII cannot be made). A prefix is 64-bit for wine64, any other loader's a
 # 32-bit one (WINEARCH=win32), which the prefix keeps for good, so the two never share a prefix.
@@ -233,7 +234,7 @@ loader_runs() {
 # which goes with the prefix: nothing is left in /tmp, and no two prefixes share a folder of
 # servers.
 wine_environment() {
-  export WINEPREFIX="$2" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX="$2" WINEDEBUG="${STARMATRIX_WINEDEBUG:--all}" WINEDLLOVERRIDES="mscoree,mshtml="
   export LC_ALL=C.UTF-8 TMPDIR="$2.tmp"
   mkdir -p "$TMPDIR"
   case $1 in

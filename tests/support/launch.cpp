@@ -73,6 +73,37 @@ void ReadAvailable(int fd, std::string& into, bool& open) {
   }
 }
 
+// Under Wine, the started program's standard error also carries Wine's own messages, of its
+// error channel among them (the WINEDEBUG that tools/wine/run.sh is given below). Each is one
+// line, written whole, that starts with the thread's number and the class and channel, such as
+// "0024:err:module:import_dll ..."; the program's own lines never do.
+constexpr const char* WineChannels = "err+all";
+
+bool IsWineMessage(std::string_view line) {
+  while (line.size() > 5 && line[4] == ':' &&
+         line.substr(0, 4).find_first_not_of("0123456789abcdef") == std::string_view::npos) {
+    line.remove_prefix(5);
+  }
+  for (const std::string_view kind : {"fixme:", "err:", "warn:", "trace:"}) {
+    if (line.starts_with(kind)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Moves Wine's whole lines out of `error` into `wine`.
+void TakeWineMessages(std::string& error, std::string& wine) {
+  std::string own;
+  for (std::size_t start = 0; start < error.size();) {
+    const std::size_t end = std::min(error.find('\n', start), error.size() - 1) + 1;
+    const std::string_view line(error.data() + start, end - start);
+    (line.ends_with('\n') && IsWineMessage(line) ? wine : own).append(line);
+    start = end;
+  }
+  error = std::move(own);
+}
+
 // An argument vector for execvp over `words`, which must outlive it.
 std::vector<char*> Argv(std::vector<std::string>& words) {
   std::vector<char*> argv;
@@ -206,6 +237,10 @@ Running::Running(const Launch& launch, std::string_view fileInput) : launch_(lau
       dup2(childOut.Get(), 1);
     }
     dup2(err.Write.Get(), 2);
+    if (program.Where == Host::Wine) {
+      // Wine's error channel on, unless the caller chose the channels (tools/wine/stress.sh).
+      setenv("STARMATRIX_WINEDEBUG", WineChannels, 0);
+    }
     for (const auto& [name, value] : launch.Environment) {
       setenv(name.c_str(), value.c_str(), 1);
     }
@@ -352,7 +387,22 @@ Finished Running::Wait() {
     out_ = ReadFile(outputPath_);
   }
   const int status = waitStatus_.value_or(-1);
-  return {out_, errText_, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+  Finished finished{
+      out_, errText_, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), {}};
+  if (ProgramUnderTest().Where == Host::Wine) {
+    TakeWineMessages(finished.Err, finished.Wine);
+    // The program never fails without its report on standard error: a failure with nothing on
+    // either stream is Wine's, which may never have started the program.
+    if (launch_.Command.empty() && WIFEXITED(status) && finished.Status != 0 &&
+        finished.Err.empty() && finished.Out.empty()) {
+      ADD_FAILURE() << "under Wine, " << ProgramUnderTest().File() << " ended with status "
+                    << finished.Status
+                    << " and wrote nothing to standard output or standard error: Wine may never "
+                       "have started the program. Wine's own error output: "
+                    << (finished.Wine.empty() ? "none" : "\n" + finished.Wine);
+    }
+  }
+  return finished;
 }
 
 const char* ConnectionName(Connection connection) {

@@ -75,8 +75,11 @@ struct Usage {
 
 struct Finished {
   std::string Out;
-  std::string Err;
+  std::string Err;  // the program's own standard error
   int Status = -1;  // the exit status, or 128 + the signal that ended the program
+  // Under Wine, the lines of Wine's own error channels, which share the program's standard error
+  // and are taken out of Err.
+  std::string Wine;
 };
 
 // A started program. Ending the object ends the program, if it still runs, and deletes its files.

@@ -344,6 +344,10 @@ TEST(Win32Faults, WithoutTheModulesPathTheReportNamesTheProgramAsStarted) {
        "my star.exe"},
       // Blanks before the first word are no part of it.
       {{plain.Path, L" \t plain\\star.exe", plain.Root}, "GetModuleFileNameW:1:fail:5", "star.exe"},
+      // A drive's colon ends the folder: "C:star.exe" is star.exe in drive C's current folder.
+      {{plain.Path, plain.Directory.substr(0, 2) + L"star.exe more", plain.Directory},
+       "GetModuleFileNameW:1:fail:5",
+       "star.exe"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Script);

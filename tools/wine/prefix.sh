@@ -20,10 +20,21 @@ wine_environment "$wine" "$2"
 wineserver=$(dirname "$wine")/wineserver
 
 # Wine's helper processes keep the standard streams of the run that starts them, so each one
-# is started here on /dev/null: a test's pipe held open by one of them would stall that test.
-# Each step is bounded in time, so a Wine that does not answer fails this script, never hangs it.
+# is started here away from the caller's: a test's pipe held open by one of them would stall that
+# test. Their output, with Wine's error channel, goes to a log of the step's own in the prefix's
+# temporary folder, which a step that fails shows on standard error. Each step is bounded in
+# time, so a Wine that does not answer fails this script, never hangs it.
 quiet() {
-  timeout "$@" </dev/null >/dev/null 2>&1
+  log=$(mktemp "$TMPDIR/$script-$(basename "$2").XXXXXX")
+  status=0
+  WINEDEBUG=${STARMATRIX_WINEDEBUG:-err+all} timeout "$@" </dev/null >"$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    shift
+    echo "$script: $* failed in the prefix $WINEPREFIX (exit $status); its output and Wine's:" >&2
+    cat "$log" >&2
+  fi
+  rm -f "$log"
+  return "$status"
 }
 
 case $1 in
@@ -42,7 +53,7 @@ case $1 in
       quiet 120 "$wineserver" -w
     fi
     # A server left by an earlier run is reused; -p fails then, which is fine.
-    quiet 30 "$wineserver" -p || true
+    quiet 30 "$wineserver" -p 2>/dev/null || true
     quiet 120 "$wine" wineboot
     ;;
   stop)

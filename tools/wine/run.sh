@@ -28,6 +28,7 @@ server_running() {
 wine_environment "$wine" "$prefix"
 if ! server_running; then
   mkdir -p "$prefix"
-  flock -o "$prefix.lock" sh "$tools/wine/prefix.sh" "$wine" start "$prefix"
+  flock -o "$prefix.lock" sh "$tools/wine/prefix.sh" "$wine" start "$prefix" ||
+    fail "the prefix $prefix could not be made ready, so $1 was not started"
 fi
 exec "$wine" "$@"
