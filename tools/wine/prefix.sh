@@ -57,8 +57,9 @@ case $1 in
     quiet 120 "$wine" wineboot
     ;;
   stop)
-    quiet 30 "$wineserver" -k || true
-    quiet 30 "$wineserver" -w || true
+    # Without a server running, both fail, which is fine.
+    quiet 30 "$wineserver" -k 2>/dev/null || true
+    quiet 30 "$wineserver" -w 2>/dev/null || true
     ;;
   *)
     echo "usage: $0 WINE start|stop PREFIX" >&2
