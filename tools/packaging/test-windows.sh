@@ -130,12 +130,36 @@ SOURCE_DATE_EPOCH=$(date +%s) tools/packaging/make-msi.sh "$work/old.wxs" \
 # The installers are run from the scratch folder, by their names there.
 cp "$a/$msi" "$work/$msi"
 # A Windows command in a new process, with the scratch folder as its working folder; cmd's line
-# ends and Wine's messages are dropped.
+# ends are dropped. Its standard error, with Wine's error channel, and its status are kept in the
+# scratch folder for the checks below: wine_said gives a failure message what it said,
+# reg_answered whether reg ran and answered.
 in_wine() {
-  (cd "$work" && $wine_run "$@" </dev/null 2>/dev/null) | tr -d '\r'
+  (
+    cd "$work"
+    status=0
+    STARMATRIX_WINEDEBUG=err+all $wine_run "$@" </dev/null 2>"$work/wine.log" || status=$?
+    echo "$status" >"$work/wine.status"
+  ) | tr -d '\r'
 }
 run_msiexec() {
-  (cd "$work" && $wine_run msiexec "$@" /qn </dev/null >/dev/null 2>&1)
+  in_wine msiexec "$@" /qn >/dev/null
+  return "$(cat "$work/wine.status")"
+}
+wine_said() {
+  if [ -s "$work/wine.log" ]; then
+    printf '; its standard error, with Wine'"'"'s messages:\n%s' "$(cat "$work/wine.log")"
+  else
+    printf '; it wrote nothing to standard error'
+  fi
+}
+# Whether the last reg query ran and answered: found, or said that it found no such key or value
+# (status 1), so that an empty answer means "not there", not "Wine never started reg".
+reg_answered() {
+  case $(cat "$work/wine.status") in
+    0) ;;
+    1) grep -q '^reg: Unable to find the specified registry' "$work/wine.log" ;;
+    *) false ;;
+  esac
 }
 # Where a new process finds starmatrix.exe through PATH, in brackets: [] when nowhere.
 found_on_path() {
@@ -170,11 +194,15 @@ restore_path() {
 gone_check() {
   [ ! -e "$installed" ] || fail "$installed is left after msiexec /x: $(names "$installed")"
   found=$(found_on_path)
-  [ "$found" = "[]" ] || fail "a new process finds '$found' for starmatrix.exe through PATH after msiexec /x"
+  [ "$found" = "[]" ] ||
+    fail "a new process finds '$found' for starmatrix.exe through PATH after msiexec /x (exit" \
+      "$(cat "$work/wine.status"))$(wine_said)"
   [ "$(system_path | tidy)" = "$path_before" ] ||
-    fail "PATH is $(system_path) after msiexec /x, not $path_before"
+    fail "PATH is $(system_path) after msiexec /x, not $path_before$(wine_said)"
   [ -z "$(listed "$product_code" DisplayVersion)" ] ||
     fail "starmatrix is still in the list of installed programs after msiexec /x"
+  reg_answered || fail "reg did not answer whether starmatrix is still listed (exit" \
+    "$(cat "$work/wine.status"))$(wine_said)"
   restore_path
 }
 # A program that cmd starts by its bare name, in a new process.
@@ -188,7 +216,7 @@ case $path_before in
   *) fail "the prefix's PATH cannot be read: $path_before" ;;
 esac
 gone_check
-run_msiexec /i "$msi" || fail "msiexec /i $msi failed with $?"
+run_msiexec /i "$msi" || fail "msiexec /i $msi failed with $?$(wine_said)"
 [ "$(names "$installed")" = "LICENSE README.md THIRD-PARTY-NOTICES starmatrix.exe " ] ||
   fail "$msi installed other files: $(names "$installed")"
 cmp -s "$installed/starmatrix.exe" "$top/starmatrix.exe" ||
@@ -204,14 +232,14 @@ prints_star "cmd /c starmatrix" cmd_starmatrix
 # The program by its bare name, as the loader finds it through PATH.
 end_to_end "$wine_run starmatrix.exe" ||
   fail "end-to-end tests failed against the installed starmatrix.exe"
-run_msiexec /x "$msi" || fail "msiexec /x $msi failed with $?"
+run_msiexec /x "$msi" || fail "msiexec /x $msi failed with $?$(wine_said)"
 gone_check
 
 # Version $old_version, then this one over it: the older one goes, the folder stays on PATH once.
-run_msiexec /i "$old_msi" || fail "msiexec /i $old_msi failed with $?"
+run_msiexec /i "$old_msi" || fail "msiexec /i $old_msi failed with $?$(wine_said)"
 [ "$(listed "$old_product_code" DisplayVersion)" = "$old_version" ] ||
   fail "the list of installed programs does not show version $old_version"
-run_msiexec /i "$msi" || fail "msiexec /i $msi over version $old_version failed with $?"
+run_msiexec /i "$msi" || fail "msiexec /i $msi over version $old_version failed with $?$(wine_said)"
 [ -z "$(listed "$old_product_code" DisplayVersion)" ] ||
   fail "version $old_version is still installed beside $version"
 [ "$(listed "$product_code" DisplayVersion)" = "$version" ] ||
@@ -222,7 +250,7 @@ cmp -s "$installed/starmatrix.exe" "$top/starmatrix.exe" || fail "the upgrade le
 ! run_msiexec /i "$old_msi" || fail "version $old_version installed over version $version"
 [ "$(listed "$product_code" DisplayVersion)" = "$version" ] ||
   fail "version $version is gone after an attempt to install version $old_version"
-run_msiexec /x "$msi" || fail "msiexec /x $msi failed with $?"
+run_msiexec /x "$msi" || fail "msiexec /x $msi failed with $?$(wine_said)"
 gone_check
 
 echo "$script: all passed ($architecture)"

@@ -73,7 +73,7 @@ state() {
   echo "Wine processes of $1:"
   for process in /proc/[0-9]*; do
     # shellcheck disable=SC2254 # PREFIX is a pattern on purpose
-    case $(tr '\0' '\n' <"$process/environ" 2>/dev/null | grep '^WINEPREFIX=') in
+    case $(tr '\0' '\n' 2>/dev/null <"$process/environ" | grep '^WINEPREFIX=') in
       WINEPREFIX=$1) ;;
       *) continue ;;
     esac
