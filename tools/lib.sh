@@ -18,6 +18,15 @@ fail() {
   echo "$script: $*" >&2
   exit 1
 }
+# A check that could not run its tests says so, never that they passed: not_run REASON prints
+# "SCRIPT: NOT RUN: REASON" on standard error, adds REASON as a line to the file that
+# STARMATRIX_NOT_RUN names, when set (tools/test.sh sets it for each part, whose row of the table
+# then says NOT RUN with the reason), and exits 1, so that whoever ran it fails too.
+not_run() {
+  echo "$script: NOT RUN: $*" >&2
+  [ -z "${STARMATRIX_NOT_RUN:-}" ] || echo "$*" >>"$STARMATRIX_NOT_RUN"
+  exit 1
+}
 
 # Timing. step WHAT prints "SCRIPT: WHAT in N s" on standard error, N the seconds since the last
 # step, the start, or the time a script set in $step_started; since TIME prints the seconds since

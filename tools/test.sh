@@ -17,7 +17,8 @@
 #   windows        the Windows build and its tests under Wine, then the end-to-end tests against
 #                  the Windows program under Wine (run by the native build's tests, so the native
 #                  build is built too)
-#   analyze        the static analysis (tools/quality/analyze.sh)
+#   analyze        the static analysis (tools/quality/analyze.sh), and the test of the table
+#                  below (tools/table-test.sh)
 #   packages       the packages as a user meets them (tools/packaging/test-packages.sh)
 #   bench          the benchmark's build (tools/quality/bench.sh runs it)
 #   sanitize       the tests again under ASan and UBSan
@@ -36,8 +37,11 @@
 # (source_date_epoch), as the packages' are. Each part runs even when one before it failed;
 # each says on standard error when it starts and when it ends, and its output is shown and kept
 # in build/test-logs/PART.log.
-# At the end, a table on standard error gives each part's result, its time and the processor
-# time of its processes, the log of a part that failed, and the status is 1 when one did.
+# At the end, a table on standard error gives each part's result, the tests it ran, its time and
+# the processor time of its processes, the log of a part that failed, and the status is 1 when
+# one did. A part passes only when its tests ran: one that could not run them (not_run of
+# tools/lib.sh) is NOT RUN, with the reason, and fails the run like a failure; the part bench,
+# which only builds, is "built". tools/table-test.sh tests the table.
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -88,9 +92,11 @@ windows() {
 }
 
 # The scripts checked by shellcheck, the tables of machines held to packaging/linux-machines,
-# and the program's sources by clang-tidy and cppcheck, as each of the two builds compiles them.
+# and the program's sources by clang-tidy and cppcheck, as each of the two builds compiles them;
+# then the test of this command's own table of parts.
 analyze() {
   tools/quality/analyze.sh
+  tools/table-test.sh
 }
 
 # The packages: made twice (in the tests' build folders and apart) and compared, linted,
@@ -161,9 +167,8 @@ windows_i686() {
     fail "$program is not a 32-bit Windows program"
   }
   if ! loader_runs "$wine32"; then
-    echo "test: windows-i686: built, but its tests NOT RUN: this machine's kernel starts no" \
-      "32-bit program, so Wine's 32-bit loader cannot run" >&2
-    return
+    not_run "windows-i686 built, but this machine's kernel starts no 32-bit program, so Wine's" \
+      "32-bit loader cannot run its tests"
   fi
   in_build windows-i686 ctest --preset windows-i686
   test_build native
@@ -236,13 +241,14 @@ start_part() {
   : >"$log"
   rm -f "$log.status" "$log.cpu"
   date +%s >"$log.began"
+  rm -f "$log.not-run"
   echo "test: $part: started (log: $log)" >&2
   [ "$slots" -eq 1 ] || label="$part: "
   {
     {
       {
         set +e
-        (run_part "$part") </dev/null 2>&1 1>&3 3>&- 4>&-
+        (STARMATRIX_NOT_RUN=$log.not-run run_part "$part") </dev/null 2>&1 1>&3 3>&- 4>&-
         echo $? >"$log.status"
         # The processor time of the part's processes, user and system: the second line of
         # times (MmS.SSSs each), which counts this shell's children, so times runs in this
@@ -254,22 +260,35 @@ start_part() {
   } &
 }
 
-# end_part PART: says how PART ended, adds it to $failed when it failed, and leaves its row of the
-# table in its log's .row file; a part that a signal ended stops the run.
+# end_part PART: says how PART ended, adds it to $failed when it failed or did not run its tests,
+# and leaves its row of the table in its log's .row file; a part that a signal ended stops the
+# run. The tests that a part ran are counted from its log: CTest's summary of each suite
+# ("... failed out of N") and Python's ("Ran N tests").
 end_part() {
   part=$1 log=$logs/$1.log
   result=$(cat "$log.status" 2>/dev/null) || result=1
   took=$(since "$(cat "$log.began")")
   cpu=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, "m"); s += t[1] * 60 + t[2] }
     printf "%d\n", s + 0.5 }' "$log.cpu" 2>/dev/null) || cpu=-
-  rm -f "$log.status" "$log.cpu" "$log.began"
-  if [ "$result" -eq 0 ]; then
-    echo "test: $part: passed in $took s" >&2
-    printf '%-14s passed %6s s %6s s\n' "$part" "$took" "$cpu" >"$log.row"
+  tests=$(sed -n -e 's/.* tests* failed out of \([0-9][0-9]*\)$/\1/p' \
+    -e 's/^Ran \([0-9][0-9]*\) tests* in .*/\1/p' "$log" | awk '{ n += $1 } END { print n + 0 }')
+  reason=$(paste -s -d ';' - 2>/dev/null <"$log.not-run") || reason=""
+  rm -f "$log.status" "$log.cpu" "$log.began" "$log.not-run"
+  if [ -n "$reason" ]; then
+    echo "test: $part: NOT RUN in $took s ($reason; log: $log)" >&2
+    printf '%-14s %-8s %5s %6s s %6s s  (%s; log: %s)\n' "$part" "NOT RUN" "$tests" "$took" \
+      "$cpu" "$reason" "$log" >"$log.row"
+    failed="$failed $part"
+    [ "$result" -le 128 ] || stop=yes
+  elif [ "$result" -eq 0 ]; then
+    word=passed
+    [ "$part" != bench ] || word=built
+    echo "test: $part: $word in $took s" >&2
+    printf '%-14s %-8s %5s %6s s %6s s\n' "$part" "$word" "$tests" "$took" "$cpu" >"$log.row"
   else
     echo "test: $part: FAILED in $took s (exit $result; log: $log)" >&2
-    printf '%-14s FAILED %6s s %6s s  (exit %s; log: %s)\n' "$part" "$took" "$cpu" "$result" \
-      "$log" >"$log.row"
+    printf '%-14s %-8s %5s %6s s %6s s  (exit %s; log: %s)\n' "$part" FAILED "$tests" "$took" \
+      "$cpu" "$result" "$log" >"$log.row"
     failed="$failed $part"
     [ "$result" -le 128 ] || stop=yes
   fi
@@ -310,7 +329,7 @@ if [ -n "${snapshot:-}" ]; then
   fi
 fi
 {
-  printf '%-14s result %8s %8s\n' part time processor
+  printf '%-14s %-8s %5s %8s %8s\n' part result tests time processor
   for part in $begun; do
     cat "$logs/$part.log.row"
     rm -f "$logs/$part.log.row"

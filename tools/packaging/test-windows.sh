@@ -92,9 +92,8 @@ msiinfo export "$a/$msi" Directory | tr -d '\r' |
 # there the rest cannot run, and the line says so; a 64-bit loader that does not run is a failure.
 if ! loader_runs "$wine"; then
   [ "$wine_32_bit" = yes ] || fail "$wine does not run on this machine"
-  echo "$script: $architecture: the packages' files checked, but their tests under Wine NOT RUN:" \
-    "this machine's kernel starts no 32-bit program, so Wine's 32-bit loader $wine cannot run" >&2
-  exit 0
+  not_run "$architecture: the packages' files checked, but not their tests under Wine: this" \
+    "machine's kernel starts no 32-bit program, so Wine's 32-bit loader $wine cannot run"
 fi
 
 # A Wine prefix of this run's own, made ready first, as the Windows tests' fixture does: making

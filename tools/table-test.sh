@@ -1,0 +1,95 @@
+#!/bin/sh
+# Tests the table of parts that tools/test.sh ends with: that a part passes only when it ran,
+# that one whose tests could not run (not_run of tools/lib.sh, from a script it runs) is NOT RUN
+# with its reason and fails the run, that a failed part is FAILED, that the part bench is
+# "built", that each part's tests are counted from its log, and that an unknown part ends the
+# command with status 2.
+#   tools/table-test.sh
+# test.sh runs in a scratch copy of tools/ and the table of machines, where the scripts that its
+# parts start are stand-ins with a known end, and cmake one that does nothing; nothing is
+# installed or built, and the scratch folder goes at the end.
+set -eu
+# shellcheck source=tools/lib.sh
+. "$(dirname "$0")/lib.sh"
+work=$(mktemp -d "${TMPDIR:-/tmp}/table-test.XXXXXX")
+# shellcheck disable=SC2016 # expanded when the command runs
+on_exit 'rm -rf "$work"'
+copy=$work/root
+mkdir -p "$copy/packaging" "$work/bin" "$work/cache"
+cp -R "$tools" "$copy/tools"
+cp "$root/packaging/linux-machines" "$copy/packaging/"
+
+# stand_in SCRIPT BODY: SCRIPT of the copy becomes a script of BODY, with tools/lib.sh sourced.
+stand_in() {
+  printf '#!/bin/sh\nset -eu\n. "%s/tools/lib.sh"\n%s\n' "$copy" "$2" >"$copy/$1"
+  chmod +x "$copy/$1"
+}
+stand_in tools/host/install-packages.sh 'exit 0'
+stand_in tools/table-test.sh 'exit 0'
+# A part whose suites ran: two CTest summaries and one of Python's unittest.
+stand_in tools/quality/analyze.sh 'echo "100% tests passed, 0 tests failed out of 12"
+echo "100% tests passed, 0 tests failed out of 1"
+echo "Ran 5 tests in 0.010s"'
+stand_in tools/quality/coverage.sh 'echo "90% tests passed, 1 tests failed out of 10"
+exit 1'
+# A part whose check could not run, said by a script two levels down, as test-windows.sh would.
+# shellcheck disable=SC2016 # expanded by the stand-in
+stand_in tools/packaging/test-packages.sh '"$tools/packaging/test-windows.sh" x86'
+stand_in tools/packaging/test-windows.sh 'not_run "no machine to run them on"
+echo "test-windows: still running after not_run" >&2'
+printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
+chmod +x "$work/bin/cmake"
+
+# run PART...: tools/test.sh of the copy with the PARTs; its status in $status, its standard
+# error in $work/err.
+run() {
+  status=0
+  PATH="$work/bin:$PATH" STARMATRIX_CACHE="$work/cache" SOURCE_DATE_EPOCH=0 \
+    "$copy/tools/test.sh" "$@" </dev/null >/dev/null 2>"$work/err" || status=$?
+}
+# row PART: the part's row of the table without its times: its result, its tests, and the reason
+# or the exit status, blanks squeezed.
+row() {
+  sed -n "s/^test: $1 //p" "$work/err" | tail -n 1 |
+    sed -E 's/ +[0-9-]+ s +[0-9-]+ s//; s/ +/ /g; s/^ //'
+}
+problems=0
+# expect WHAT ACTUAL WANTED: one check, said when it fails.
+expect() {
+  [ "$2" = "$3" ] && return 0
+  echo "$script: $1: got '$2', wanted '$3'; test.sh said:" >&2
+  cat "$work/err" >&2
+  problems=$((problems + 1))
+}
+
+# A table of cases: each part with the row it must get.
+run analyze coverage packages bench
+expect "status with a failed and a NOT RUN part" "$status" 1
+while IFS='|' read -r part wanted; do
+  got=$(row "$part")
+  case $got in
+    "$wanted"*) ;;
+    *) expect "row of $part" "$got" "$wanted..." ;;
+  esac
+done <<EOF
+analyze|passed 18
+coverage|FAILED 10 (exit 1; log: build/test-logs/coverage.log)
+packages|NOT RUN 0 (no machine to run them on; log: build/test-logs/packages.log)
+bench|built 0
+EOF
+expect "last line" "$(tail -n 1 "$work/err" | sed 's/, after .*//')" "test: FAILED: coverage packages"
+grep -q 'still running after not_run' "$work/err" && expect "not_run ends its script" ran ended
+
+run analyze bench
+expect "status when every part ran" "$status" 0
+expect "last line when every part ran" "$(tail -n 1 "$work/err" | sed 's/ in [0-9]* s$//')" \
+  "test: analyze bench passed"
+
+run packages
+expect "status of a part alone that did not run" "$status" 1
+
+run no-such-part
+expect "status of an unknown part" "$status" 2
+
+[ "$problems" -eq 0 ] || fail "$problems checks failed"
+echo "$script: the table of parts passed"
