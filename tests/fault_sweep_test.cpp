@@ -52,7 +52,7 @@ void ShortWrite(int at) {
 }
 
 bool IsReport(const std::string& error, int code) {
-  return MatchesReport(error, fake_os::ModuleName, "I/O error " + std::to_string(code));
+  return MatchesReport(error, fake_os::ModuleName, NumberedMessage(code));
 }
 
 // What a failed read at input byte `pos` must lead to: either the report with the read's code,

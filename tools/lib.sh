@@ -242,10 +242,12 @@ wine_environment() {
   esac
 }
 
-# expected_star prints the bytes that the program prints for a size of 5 and an empty line.
+# expected_star SIZE prints the bytes that the program prints for SIZE and an empty line, from the
+# tests' home of the answers (tests/support/expected_output.h): starmatrix_expected, built in the
+# native preset's folder with the tests (only what is out of date), its messages on standard
+# error.
 expected_star() {
-  row1='  *     *     *\r\n'
-  row2='     *  *  *   \r\n'
-  row3='  *  *  *  *  *\r\n'
-  printf 'Zadej rozmer matice: Tisk matice\r\n%b%b%b%b%b' "$row1" "$row2" "$row3" "$row2" "$row1"
+  "$tools/host/install-packages.sh" build tests >&2 &&
+    test_build native --target starmatrix_expected >&2 &&
+    "$root/build/native/tests/support/starmatrix_expected" "$1"
 }

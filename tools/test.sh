@@ -114,9 +114,9 @@ sanitize() {
 }
 
 # A minute of each fuzz target, one after the other: the whole run, the whole run under scripted
-# faults, and the token reader against the token rules (tokens are at most 32 bytes, so longer
-# inputs are not tried). New inputs go to scratch directories, so the checked-in seeds stay as
-# they are. When parts run side by side, the others run at the lowest priority, so that each
+# faults, and the token reader against the token rules (no input longer than a token is tried:
+# the target sets its own -max_len). New inputs go to scratch directories, so the checked-in
+# seeds stay as they are. When parts run side by side, the others run at the lowest priority, so that each
 # target has a processor of its own for its minute.
 fuzz() {
   tools/host/install-packages.sh build sanitize-fuzz
@@ -125,7 +125,7 @@ fuzz() {
   status=0
   fuzz_target starmatrix_fuzzer corpus || status=1
   fuzz_target starmatrix_fault_fuzzer fault_corpus || status=1
-  fuzz_target starmatrix_token_fuzzer token_corpus -max_len=32 || status=1
+  fuzz_target starmatrix_token_fuzzer token_corpus || status=1
   return "$status"
 }
 # fuzz_target TARGET CORPUS [OPTION...]: a minute of TARGET, with the OPTIONs, its new inputs in

@@ -300,17 +300,17 @@ TEST(Win32Faults, ABrokenPipeOnAReadIsTheEndOfTheInput) {
     const char* Script;
     DWORD Status;
     std::string Out;
-    const char* Message;  // the report's, or nullptr for none
+    std::string Message;  // the report's, or empty for none
   } cases[] = {
-      {"5\n\n", "ReadFile:1:fail:109", 1, Prompt, "Read beyond end of file"},
-      {"5\n", "ReadFile:2:fail:109", 0, Prompt + Star(5), nullptr},
+      {"5\n\n", "ReadFile:1:fail:109", 1, Prompt, EndOfFileMessage},
+      {"5\n", "ReadFile:2:fail:109", 0, Prompt + Star(5), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Script);
     const RunResult r = RunFaulted(c.Input, c.Script);
     EXPECT_EQ(r.Status, c.Status);
     EXPECT_EQ(r.Out, c.Out);
-    if (c.Message != nullptr) {
+    if (!c.Message.empty()) {
       EXPECT_TRUE(MatchesReport(r.Err, "starmatrix.exe", c.Message)) << r.Err;
     } else {
       EXPECT_EQ(r.Err, "");
@@ -351,7 +351,7 @@ TEST(Win32Faults, WithoutTheModulesPathTheReportNamesTheProgramAsStarted) {
     const RunResult r = RunFaulted("", c.Script, false, c.How);
     EXPECT_EQ(r.Status, 1u);
     EXPECT_EQ(r.Out, Prompt);
-    EXPECT_TRUE(MatchesReport(r.Err, c.Name, "Read beyond end of file")) << r.Err;
+    EXPECT_TRUE(MatchesReport(r.Err, c.Name, EndOfFileMessage)) << r.Err;
     EXPECT_TRUE(std::regex_search(r.Log, std::regex("GetModuleFileNameW 1 - (fail|cut)\n")))
         << r.Log;
   }
@@ -387,7 +387,7 @@ TEST(Win32Faults, AReportWhoseConversionFailsIsWrittenWhole) {
     const RunResult r = RunFaulted("", c.Script, false, {copy.Path, L"", L""});
     EXPECT_EQ(r.Status, 1u);
     EXPECT_EQ(r.Out, Prompt);
-    EXPECT_TRUE(MatchesReport(r.Err, c.Name, "Read beyond end of file")) << r.Err;
+    EXPECT_TRUE(MatchesReport(r.Err, c.Name, EndOfFileMessage)) << r.Err;
     EXPECT_TRUE(std::regex_search(r.Log, std::regex("WideCharToMultiByte 2 - fail\n"))) << r.Log;
   }
 }

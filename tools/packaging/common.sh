@@ -1,7 +1,7 @@
 # What the package tests share; each of tools/packaging/test-*.sh sources it first:
 #   . "$(dirname "$0")/common.sh"
-# It sources tools/lib.sh (fail, on_exit, the machine table's groups, Wine's loaders and the
-# size-5 star), moves to the top of the worktree ($root), and gives a scratch folder that the
+# It sources tools/lib.sh (fail, on_exit, the machine table's groups, Wine's loaders, the tests'
+# build folders), moves to the top of the worktree ($root), and gives a scratch folder that the
 # script makes everything in, its home folder too, and that goes at the end ($work), the bytes a
 # size of 5 prints ($expected, prints_star), the packages under test (use_packages), the Linux
 # machines' table (machines), and the end-to-end tests, built and run (build_end_to_end,
@@ -23,13 +23,14 @@ export HOME="$work/home"
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
 mkdir "$HOME"
 
-# What the program prints for a size of 5 and an empty line.
+# What the program prints for a size of 5 and an empty line, as the tests' answers have it
+# (expected_star of tools/lib.sh), made at the first use.
 expected=$work/expected.out
-expected_star >"$expected"
 # prints_star WHAT COMMAND...: runs COMMAND on a size of 5 and fails unless it prints the star.
 prints_star() {
   what=$1
   shift
+  [ -s "$expected" ] || expected_star 5 >"$expected" || fail "the expected bytes cannot be made"
   printf '5\n\n' | "$@" >"$work/actual.out" || fail "$what exited with $? for size 5"
   cmp -s "$expected" "$work/actual.out" || fail "$what printed other bytes for size 5"
 }
