@@ -19,7 +19,8 @@
 #                  build is built too)
 #   analyze        the static analysis (tools/quality/analyze.sh)
 #   packages       the packages as a user meets them (tools/packaging/test-packages.sh)
-#   bench          the benchmark's build (tools/quality/bench.sh runs it)
+#   bench          the benchmark's build, and the instructions of the size-99 run held to their
+#                  target (tools/quality/bench.sh instructions)
 #   sanitize       the tests again under ASan and UBSan
 #   fuzz           a minute of each fuzz target
 #   cross          every cross machine: each linux-MACHINE, then windows-i686
@@ -99,11 +100,11 @@ packages() {
   tools/packaging/test-packages.sh
 }
 
-# The benchmark is only built here, so that it keeps compiling; tools/quality/bench.sh runs it.
+# The benchmark's build, so that it keeps compiling, and the instructions of the size-99 run held
+# to their target (tools/quality/bench.sh instructions); tools/quality/bench.sh alone measures the
+# rest.
 bench() {
-  tools/host/install-packages.sh build bench
-  cmake --preset bench
-  cmake --build --preset bench -j2
+  tools/quality/bench.sh instructions
 }
 
 sanitize() {
