@@ -124,7 +124,7 @@ fuzz() {
   cmake --preset fuzz
   cmake --build --preset fuzz -j2
   status=0
-  fuzz_target starmatrix_fuzzer corpus || status=1
+  fuzz_target starmatrix_run_fuzzer run_corpus || status=1
   fuzz_target starmatrix_fault_fuzzer fault_corpus || status=1
   fuzz_target starmatrix_token_fuzzer token_corpus || status=1
   return "$status"

@@ -25,7 +25,7 @@ tools/host/install-packages.sh fresh-root
 
 # Every mount below the root, deepest first, and every process still running in it (Wine's
 # server, say), so that a failure or an interrupt leaves nothing behind.
-cleanup() {
+release_root() {
   for proc in /proc/[0-9]*; do
     [ "$(readlink "$proc/root" 2>/dev/null)" = "$bare_root" ] &&
       kill -9 "${proc#/proc/}" 2>/dev/null
@@ -37,9 +37,9 @@ cleanup() {
       done
   fi
 }
-on_exit cleanup
+on_exit release_root
 
-cleanup
+release_root
 rm -rf "$work"
 mkdir -p "$bare_root" "$cache/debs"
 
@@ -107,6 +107,6 @@ in_root './build/native/tests/support/starmatrix_expected 5' /dev/null >"$work/e
 cmp "$work/expected.out" "$work/run.out" || fail "the run command printed other bytes"
 step "run command passed"
 
-cleanup
+release_root
 rm -rf "$work"
 echo "$script: both commands passed in a bare Debian 12 root in $(since "$started") s" >&2

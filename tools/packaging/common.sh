@@ -51,18 +51,18 @@ build_end_to_end() {
 }
 
 # use_packages [FOLDER]: the packages in FOLDER, as tools/packaging/package.sh made them, or else
-# those it builds now into build/package. Sets $a (the folder), $version and $description.
+# those it builds now into build/package. Sets $packages (the folder), $version and $description.
 # shellcheck disable=SC2034 # the variables are for the scripts that source this file
 use_packages() {
   if [ $# -gt 0 ]; then
-    a=$(cd "$1" && pwd)
+    packages=$(cd "$1" && pwd)
   else
-    a=$root/build/package
-    tools/packaging/package.sh "$a" >/dev/null
+    packages=$root/build/package
+    tools/packaging/package.sh "$packages" >/dev/null
   fi
-  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$a/linux/CMakeCache.txt")
-  description=$(sed -n 's/^CMAKE_PROJECT_DESCRIPTION:STATIC=//p' "$a/linux/CMakeCache.txt")
-  [ -n "$version" ] || fail "$a holds no packages of tools/packaging/package.sh"
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$packages/linux/CMakeCache.txt")
+  description=$(sed -n 's/^CMAKE_PROJECT_DESCRIPTION:STATIC=//p' "$packages/linux/CMakeCache.txt")
+  [ -n "$version" ] || fail "$packages holds no packages of tools/packaging/package.sh"
 }
 
 # The Linux machines, a line each: the project's name, Debian's and rpm's names for it, and the
@@ -88,6 +88,6 @@ modes_ok() {
 # The files (not folders) of a machine's tarball, below its top folder, sorted: the list that
 # its Debian and RPM packages must match.
 tarball_files() {
-  tar -tvzf "$a/starmatrix-$version-linux-$1.tar.gz" | awk '/^-/ { print $6 }' |
+  tar -tvzf "$packages/starmatrix-$version-linux-$1.tar.gz" | awk '/^-/ { print $6 }' |
     sed 's|^[^/]*/||' | sort
 }
