@@ -14,7 +14,9 @@
 # Both programs must print the bytes that the tests expect for size 99 (starmatrix_expected, which
 # the bench preset builds beside the program).
 set -eu
-cd "$(dirname "$0")/../.."
+# shellcheck source=tools/lib.sh
+. "$(dirname "$0")/../lib.sh"
+cd "$root"
 mode=${1:-all}
 case $mode in
   all | instructions) ;;
@@ -27,7 +29,7 @@ pairs=${PAIRS:-60}
 tools/host/install-packages.sh build bench
 
 cmake --preset bench </dev/null >/dev/null
-cmake --build --preset bench -j2 </dev/null >/dev/null
+cmake --build --preset bench -j "$jobs" </dev/null >/dev/null
 dir=build/bench
 cc -O2 -static -o "$dir/floor" bench/floor.c
 # Both programs freshly copied, so that the page cache holds them alike: the pages that a run maps

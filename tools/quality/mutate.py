@@ -447,6 +447,11 @@ def main():
     for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
         signal.signal(number, on_signal)
 
+    # One build and test job for each processor, as tools/lib.sh sets them for the scripts, unless
+    # set: the presets' builds and test runs take them from the environment.
+    for name in ("CMAKE_BUILD_PARALLEL_LEVEL", "CTEST_PARALLEL_LEVEL"):
+        os.environ.setdefault(name, str(len(os.sched_getaffinity(0))))
+
     adopt_orphans()
     os.makedirs(BUILD, exist_ok=True)
     # One run at a time: another would read or build the files that this one mutates.
