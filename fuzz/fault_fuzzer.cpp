@@ -9,9 +9,11 @@
 // entries and the entries; then standard input. An entry is one byte, by its top two bits:
 //   00xxxxxx  the call moves all it can
 //   01xxxxxx  + one more byte b: the call moves at most ((x << 8) | b) + 1 bytes
-//   10xxxxxx  the call fails with code 2, 4, 5, 100, 101, 105 or 106: the (x % 7)th
+//   10xxxxxx  the call fails with one of the codes that the table of messages names, Windows' and
+//             the program's own, in increasing order: the (x % their count)th
 //   11xxxxxx  + four bytes: the call fails with that code, little-endian; code 0 is no failure
 // Bytes missing at the end of the input read as 0.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -60,8 +62,30 @@ OsFileKind Kind(unsigned bits) {
   }
 }
 
+// Every code that the table of messages names, Windows' and the program's own, in increasing
+// order.
+constexpr auto ListedCodes = [] {
+  constexpr std::int32_t windows[] = {
+#define STARMATRIX_FUZZ_WINDOWS_CODE(message, text, own, posix, windows) windows,
+      STARMATRIX_IO_MESSAGES(STARMATRIX_FUZZ_WINDOWS_CODE)
+#undef STARMATRIX_FUZZ_WINDOWS_CODE
+  };
+  constexpr std::int32_t own[] = {
+#define STARMATRIX_FUZZ_OWN_CODE(message, text, own, posix, windows) own,
+      STARMATRIX_IO_MESSAGES(STARMATRIX_FUZZ_OWN_CODE)
+#undef STARMATRIX_FUZZ_OWN_CODE
+  };
+  constexpr auto named = [](std::int32_t code) { return code != 0; };
+  std::array<std::int32_t, static_cast<std::size_t>(std::ranges::count_if(windows, named) +
+                                                    std::ranges::count_if(own, named))>
+      codes{};
+  auto out = std::ranges::copy_if(windows, codes.begin(), named).out;
+  std::ranges::copy_if(own, out, named);
+  std::ranges::sort(codes);
+  return codes;
+}();
+
 std::vector<Outcome> Script(Reader& in) {
-  static constexpr int ListedCodes[] = {2, 4, 5, 100, 101, 105, 106};
   std::vector<Outcome> script(in.Byte());
   for (Outcome& outcome : script) {
     const std::uint8_t entry = in.Byte();
@@ -73,7 +97,7 @@ std::vector<Outcome> Script(Reader& in) {
         break;
       case 2:
         outcome.How = Outcome::Fail;
-        outcome.Code = ListedCodes[low % 7];
+        outcome.Code = ListedCodes[low % ListedCodes.size()];
         break;
       case 3: {
         std::uint32_t code = 0;
@@ -220,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (Os.OutputKind == OsKindUnusable) {
     // Nothing can be written, so the first prompt fails before anything is read.
     Require(before == 0);
-    message = "I/O error 105";
+    message = NotOpenMessage;
   } else {
     // The run stops at the first failure that it cannot get past, so the failing call, if any,
     // is the last one before the report.
@@ -236,7 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Require(IsPromptsOnly(out) || IsACleanRun(out));
     } else {
       // The input ran out before a size was accepted: a read met its end, or a Ctrl+Z.
-      message = "Read beyond end of file";
+      message = EndOfFileMessage;
       Require(IsPromptsOnly(out));
       bool ended = Os.Input.find('\x1a') != std::string::npos;
       for (const Call& call : calls) {

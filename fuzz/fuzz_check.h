@@ -8,6 +8,8 @@
 
 // Each target's entry, which libFuzzer calls, or the main that replays the seeds.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+// Called by libFuzzer once, before its options are read, where a target defines it.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace fuzz_check {
 

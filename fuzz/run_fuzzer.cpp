@@ -14,13 +14,13 @@ namespace {
 using fake_os::Os;
 using fuzz_check::Require;
 
-// The printout after the prompts must be a star of an odd size from 1 to 99.
+// The printout after the prompts must be a star of an odd size from 1 to LargestSize.
 void CheckStar(std::string_view out) {
   int n = 1;
-  while (n <= 99 && PrintoutSize(n) != out.size()) {
+  while (n <= LargestSize && PrintoutSize(n) != out.size()) {
     n += 2;
   }
-  Require(n <= 99 && out == Star(n));
+  Require(n <= LargestSize && out == Star(n));
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     // With no faults the only failure is input that runs out before an answer.
     Require(out.empty());
-    Require(MatchesReport(Os.Error, fake_os::ModuleName, "Read beyond end of file"));
+    Require(MatchesReport(Os.Error, fake_os::ModuleName, EndOfFileMessage));
   }
   return 0;
 }

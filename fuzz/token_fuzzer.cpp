@@ -1,4 +1,4 @@
-// Reads every token of 1 to 32 bytes above 32 through the program's token reader, over the
+// Reads every token of 1 to TokenLimit bytes above 32 through the program's token reader, over the
 // in-memory seam, and traps unless it gives the same validity, and for a valid token the same
 // value, as a reading written here straight from the token rules. The input is the token; any
 // other input is turned away.
@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
+#include "console/input.h"
 #include "fake_os.h"
 #include "fuzz_check.h"
 
@@ -108,7 +110,7 @@ Reading ReadByTheProgram(std::string_view token, std::size_t chunk) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view token(reinterpret_cast<const char*>(data), size);
-  if (token.empty() || token.size() > 32) {
+  if (token.empty() || token.size() > TokenLimit) {
     return -1;
   }
   for (const char c : token) {
@@ -122,5 +124,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(read.Valid == expected.Valid);
     Require(!expected.Valid || read.Value == expected.Value);
   }
+  return 0;
+}
+
+// libFuzzer tries no input longer than a token: its option -max_len is the token reader's limit,
+// put before the command line's options, so that one given there still wins. libFuzzer reads its
+// options after this call.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static std::string maxLen = "-max_len=" + std::to_string(TokenLimit);
+  static std::vector<char*> arguments(*argv, *argv + *argc);
+  arguments.insert(arguments.begin() + 1, maxLen.data());
+  arguments.push_back(nullptr);
+  *argc = static_cast<int>(arguments.size()) - 1;
+  *argv = arguments.data();
   return 0;
 }

@@ -70,28 +70,28 @@ struct FailureCase {
   int FailWriteAt;  // with code 32
   OsFileKind Output;
   std::string Printed;
-  const char* Message;
+  std::string Message;
   int Reads;  // how many reads the run made
 };
 
 const FailureCase FailureCases[] = {
-    {"no input", "", 0, 0, 0, OsKindBuffered, Prompt, "Read beyond end of file", 1},
-    {"input ends after an even size", "4\n", 0, 0, 0, OsKindBuffered, Prompts(2),
-     "Read beyond end of file", 2},
-    {"input ends after a bad token", "abc", 0, 0, 0, OsKindBuffered, Prompts(2),
-     "Read beyond end of file", 2},
-    {"only blank lines", "\n\n  \n", 0, 0, 0, OsKindBuffered, Prompt, "Read beyond end of file", 2},
+    {"no input", "", 0, 0, 0, OsKindBuffered, Prompt, EndOfFileMessage, 1},
+    {"input ends after an even size", "4\n", 0, 0, 0, OsKindBuffered, Prompts(2), EndOfFileMessage,
+     2},
+    {"input ends after a bad token", "abc", 0, 0, 0, OsKindBuffered, Prompts(2), EndOfFileMessage,
+     2},
+    {"only blank lines", "\n\n  \n", 0, 0, 0, OsKindBuffered, Prompt, EndOfFileMessage, 2},
     {"Ctrl+Z before the size",
      "\x1a"
      "5\n",
-     0, 0, 0, OsKindBuffered, Prompt, "Read beyond end of file", 1},
+     0, 0, 0, OsKindBuffered, Prompt, EndOfFileMessage, 1},
     {"a failed read before a token", "5\n\n", 0, 1, 0, OsKindBuffered, Prompt, "I/O error 21", 1},
     {"a failed final wait", "3\n", 0, 2, 0, OsKindBuffered, Prompt + Star(3), "I/O error 21", 2},
     {"a failed prompt", "3\n\n", 0, 0, 1, OsKindBuffered, "", "I/O error 32", 0},
     {"a failed printout", "3\n\n", 0, 0, 2, OsKindBuffered, Prompt, "I/O error 32", 1},
-    {"a failed cell on a console", "3\n\n", 0, 0, 4, OsKindConsole, Prompt + "Tisk matice\r\n  *",
+    {"a failed cell on a console", "3\n\n", 0, 0, 4, OsKindConsole, Prompt + Heading + "  *",
      "I/O error 32", 1},
-    {"unusable output", "5\n\n", 0, 0, 0, OsKindUnusable, "", "I/O error 105", 0},
+    {"unusable output", "5\n\n", 0, 0, 0, OsKindUnusable, "", NotOpenMessage, 0},
 };
 
 TEST(Dialogue, FailuresEndInTheReportWithStatusOne) {
@@ -120,15 +120,15 @@ TEST(Dialogue, AReadFailureInsideATokenOnlyAsksAgain) {
 TEST(FailureReport, ChoosesTheMessageByWhatTheFailureMeans) {
   const struct {
     IoCode Failure;
-    const char* Message;
+    std::string Message;
   } cases[] = {
-      {ReadBeyondEndOfFile, "Read beyond end of file"},
-      {InvalidNumericInput, "Invalid numeric input"},
-      {FileNotOpen, "I/O error 105"},
-      {{101, IoMessage::DiskFull}, "Disk full"},
-      {{2, IoMessage::FileNotFound}, "File not found"},
-      {{24, IoMessage::TooManyOpenFiles}, "Too many open files"},
-      {{13, IoMessage::FileAccessDenied}, "File access denied"},
+      {ReadBeyondEndOfFile, EndOfFileMessage},
+      {InvalidNumericInput, MessageText(IoMessage::InvalidNumericInput)},
+      {FileNotOpen, NotOpenMessage},
+      {{101, IoMessage::DiskFull}, MessageText(IoMessage::DiskFull)},
+      {{2, IoMessage::FileNotFound}, MessageText(IoMessage::FileNotFound)},
+      {{24, IoMessage::TooManyOpenFiles}, MessageText(IoMessage::TooManyOpenFiles)},
+      {{13, IoMessage::FileAccessDenied}, MessageText(IoMessage::FileAccessDenied)},
       // A system's code that equals one of the program's is reported by its number.
       {{5, IoMessage::Numbered}, "I/O error 5"},
       {{100, IoMessage::Numbered}, "I/O error 100"},

@@ -52,7 +52,7 @@ void ShortWrite(int at) {
 }
 
 bool IsReport(const std::string& error, int code) {
-  return MatchesReport(error, fake_os::ModuleName, "I/O error " + std::to_string(code));
+  return MatchesReport(error, fake_os::ModuleName, NumberedMessage(code));
 }
 
 // What a failed read at input byte `pos` must lead to: either the report with the read's code,
@@ -169,6 +169,7 @@ TEST_P(FaultSweep, EachShortWriteChangesNothing) {
   for (const std::string& input : Inputs(GetParam())) {
     const Outcome clean = RunWith(input, GetParam(), nullptr, 0);
     const auto writes = static_cast<int>(clean.InputPosAtWrite.size());
+    ASSERT_GT(writes, 0);
     for (int at = 1; at <= writes; ++at) {
       SCOPED_TRACE(::testing::Message() << "input \"" << input << "\" write " << at);
       const Outcome got = RunWith(input, GetParam(), ShortWrite, at);

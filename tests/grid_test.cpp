@@ -69,15 +69,14 @@ class PrintGridTest : public ::testing::TestWithParam<OsFileKind> {
 };
 
 TEST_P(PrintGridTest, PrintsExactBytes) {
-  EXPECT_EQ(Print(1), "Tisk matice\r\n  *\r\n");
-  EXPECT_EQ(Print(3), "Tisk matice\r\n  *  *  *\r\n  *  *  *\r\n  *  *  *\r\n");
-  EXPECT_EQ(Print(5),
-            "Tisk matice\r\n"
-            "  *     *     *\r\n"
-            "     *  *  *   \r\n"
-            "  *  *  *  *  *\r\n"
-            "     *  *  *   \r\n"
-            "  *     *     *\r\n");
+  EXPECT_EQ(Print(1), Heading + "  *\r\n");
+  EXPECT_EQ(Print(3), Heading + "  *  *  *\r\n  *  *  *\r\n  *  *  *\r\n");
+  EXPECT_EQ(Print(5), Heading +
+                          "  *     *     *\r\n"
+                          "     *  *  *   \r\n"
+                          "  *  *  *  *  *\r\n"
+                          "     *  *  *   \r\n"
+                          "  *     *     *\r\n");
 }
 
 // The expected printout is built cell by cell from the star's rules: a cell is on the star when it
@@ -105,7 +104,7 @@ TEST_P(PrintGridTest, HandlesEmptyRowsAndNoRows) {
   PrintGrid(grid, 0, 5);
   PrintGrid(grid, -1, -1);
   FlushOutput();
-  EXPECT_EQ(fake_os::Output(), "Tisk matice\r\n\r\n\r\nTisk matice\r\nTisk matice\r\n");
+  EXPECT_EQ(fake_os::Output(), Heading + "\r\n\r\n" + Heading + Heading);
 }
 
 INSTANTIATE_TEST_SUITE_P(OnEveryKindOfOutput, PrintGridTest,
@@ -122,7 +121,7 @@ TEST(PrintGridOnConsole, HandsOverEachStatementOnItsOwn) {
   FillStar(grid, 3);
   PrintGrid(grid, 3, 3);
   ASSERT_EQ(Os.Writes.size(), 1u + 3u * 4u);
-  EXPECT_EQ(Os.Writes[0], "Tisk matice\r\n");
+  EXPECT_EQ(Os.Writes[0], Heading);
   EXPECT_EQ(Os.Writes[1], "  *");
   EXPECT_EQ(Os.Writes[4], "\r\n");
 }

@@ -114,16 +114,16 @@ TEST(Options, AFailedWriteOfTheirTextIsReportedWithStatusOne) {
     OsFileKind Kind;
     fake_os::Script Writes;
     std::string Printed;  // what reached standard output before the failure
-    const char* Message;
+    std::string Message;
   } cases[] = {
       {"the version", ProgramRequest::Version, OsKindBuffered, fake_os::FailAt(1, 32), "",
        "I/O error 32"},
       {"the version on a console", ProgramRequest::Version, OsKindConsole, fake_os::FailAt(1, 28),
        "", "I/O error 28"},
       {"the help", ProgramRequest::Help, OsKindBuffered, fake_os::FailAt(1, 2), "",
-       "File not found"},
+       MessageText(IoMessage::FileNotFound)},
       {"the help's third line on a console", ProgramRequest::Help, OsKindConsole,
-       fake_os::FailAt(3, 5), helpUpTo(2), "File access denied"},
+       fake_os::FailAt(3, 5), helpUpTo(2), MessageText(IoMessage::FileAccessDenied)},
       {"the help's last line on a console", ProgramRequest::Help, OsKindConsole,
        fake_os::FailAt(static_cast<int>(help.size()), 112), helpUpTo(help.size() - 1),
        "I/O error 112"},
@@ -132,13 +132,8 @@ TEST(Options, AFailedWriteOfTheirTextIsReportedWithStatusOne) {
        OsKindUnusable,
        {},
        "",
-       "I/O error 105"},
-      {"the help on unusable output",
-       ProgramRequest::Help,
-       OsKindUnusable,
-       {},
-       "",
-       "I/O error 105"},
+       NotOpenMessage},
+      {"the help on unusable output", ProgramRequest::Help, OsKindUnusable, {}, "", NotOpenMessage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -2,7 +2,8 @@
 #   . "$(dirname "$0")/../lib.sh"      (the scripts in tools/ itself: "$(dirname "$0")/lib.sh")
 # It changes nothing by being sourced (no folder, option or trap): it sets $tools and $root (the
 # tools/ folder and the top of the worktree, absolute), $script (the script's name, which its
-# messages start with) and $started (when it started), and gives the functions below.
+# messages start with), $started (when it started) and $jobs (below), and gives the functions
+# below.
 # shellcheck shell=sh
 
 tools=$(CDPATH='' cd -- "$(dirname -- "$0")" && pwd)
@@ -12,6 +13,13 @@ root=${tools%/*}
 script=$(basename "$0" .sh)
 started=$(date +%s)
 step_started=$started
+
+# How many jobs run at once wherever jobs run side by side (a build, a test run, the parts of
+# tools/test.sh, an analyzer's files): one for each processor that this process may use, as nproc
+# counts them. The builds and CTest take it from the environment too, so that a preset's build or
+# test run, and those of a tool that a script starts (mutate.py), use it.
+jobs=$(nproc)
+export CMAKE_BUILD_PARALLEL_LEVEL="$jobs" CTEST_PARALLEL_LEVEL="$jobs"
 
 # The failure reporter: fail MESSAGE prints "SCRIPT: MESSAGE" on standard error and exits 1.
 fail() {
@@ -187,7 +195,7 @@ configure_and_build() {
         -DSTARMATRIX_MACHINE="${target#linux-}" </dev/null
       ;;
     *) cmake --preset "$target" -DBUILD_TESTING=ON </dev/null ;;
-  esac && cmake --build "$root/build/$target" -j2 "$@" </dev/null
+  esac && cmake --build "$root/build/$target" -j "$jobs" "$@" </dev/null
 }
 in_build() {
   lock=$root/build/$1.lock
@@ -252,10 +260,12 @@ wine_environment() {
   esac
 }
 
-# expected_star prints the bytes that the program prints for a size of 5 and an empty line.
+# expected_star SIZE prints the bytes that the program prints for SIZE and an empty line, from the
+# tests' home of the answers (tests/support/expected_output.h): starmatrix_expected, built in the
+# native preset's folder with the tests (only what is out of date), its messages on standard
+# error.
 expected_star() {
-  row1='  *     *     *\r\n'
-  row2='     *  *  *   \r\n'
-  row3='  *  *  *  *  *\r\n'
-  printf 'Zadej rozmer matice: Tisk matice\r\n%b%b%b%b%b' "$row1" "$row2" "$row3" "$row2" "$row1"
+  "$tools/host/install-packages.sh" build tests >&2 &&
+    test_build native --target starmatrix_expected >&2 &&
+    "$root/build/native/tests/support/starmatrix_expected" "$1"
 }

@@ -1,11 +1,11 @@
 #!/bin/sh
 # Builds and runs the tests, part by part:
 #   tools/test.sh [PART...]
-# With no part, every part below but the single machines (which "cross" runs), two at a time
-# (but mutants, which runs alone, last), after installing every group of
-# tools/host/debian-packages that a fresh machine lacks. Parts named run one at a time, in the
-# order given, each installing only its own groups; each builds what it needs, so that it passes
-# alone from a fresh clone. The parts:
+# With no part, every part below but the single machines (which "cross" runs), one for each
+# processor at a time ($jobs of tools/lib.sh; but mutants, which runs alone, last), after
+# installing every group of tools/host/debian-packages that a fresh machine lacks. Parts named
+# run one at a time, in the order given, each installing only its own groups; each builds what it
+# needs, so that it passes alone from a fresh clone. The parts:
 #   native         the native build and its tests
 #   coverage       the tests' line and branch coverage of src/, every line and branch that no
 #                  test takes listed with its reason (tools/quality/coverage.sh)
@@ -20,7 +20,8 @@
 #   analyze        the static analysis (tools/quality/analyze.sh), and the test of the table
 #                  below (tools/table-test.sh)
 #   packages       the packages as a user meets them (tools/packaging/test-packages.sh)
-#   bench          the benchmark's build (tools/quality/bench.sh runs it)
+#   bench          the benchmark's build, and the instructions of the size-99 run held to their
+#                  target (tools/quality/bench.sh instructions)
 #   sanitize       the tests again under ASan and UBSan
 #   fuzz           a minute of each fuzz target
 #   cross          every cross machine: each linux-MACHINE, then windows-i686
@@ -105,33 +106,33 @@ packages() {
   tools/packaging/test-packages.sh
 }
 
-# The benchmark is only built here, so that it keeps compiling; tools/quality/bench.sh runs it.
+# The benchmark's build, so that it keeps compiling, and the instructions of the size-99 run held
+# to their target (tools/quality/bench.sh instructions); tools/quality/bench.sh alone measures the
+# rest.
 bench() {
-  tools/host/install-packages.sh build bench
-  cmake --preset bench
-  cmake --build --preset bench -j2
+  tools/quality/bench.sh instructions
 }
 
 sanitize() {
   tools/host/install-packages.sh build tests sanitize-fuzz
   cmake --preset sanitize
-  cmake --build --preset sanitize -j2
+  cmake --build --preset sanitize -j "$jobs"
   ctest --preset sanitize
 }
 
 # A minute of each fuzz target, one after the other: the whole run, the whole run under scripted
-# faults, and the token reader against the token rules (tokens are at most 32 bytes, so longer
-# inputs are not tried). New inputs go to scratch directories, so the checked-in seeds stay as
-# they are. When parts run side by side, the others run at the lowest priority, so that each
-# target has a processor of its own for its minute.
+# faults, and the token reader against the token rules (no input longer than a token is tried:
+# the target sets its own -max_len). New inputs go to scratch directories, so the checked-in
+# seeds stay as they are. When parts run side by side, the others run at the lowest priority, so
+# that each target has a processor of its own for its minute.
 fuzz() {
   tools/host/install-packages.sh build sanitize-fuzz
   cmake --preset fuzz
-  cmake --build --preset fuzz -j2
+  cmake --build --preset fuzz -j "$jobs"
   status=0
-  fuzz_target starmatrix_fuzzer corpus || status=1
+  fuzz_target starmatrix_run_fuzzer run_corpus || status=1
   fuzz_target starmatrix_fault_fuzzer fault_corpus || status=1
-  fuzz_target starmatrix_token_fuzzer token_corpus -max_len=32 || status=1
+  fuzz_target starmatrix_token_fuzzer token_corpus || status=1
   return "$status"
 }
 # fuzz_target TARGET CORPUS [OPTION...]: a minute of TARGET, with the OPTIONs, its new inputs in
@@ -208,14 +209,14 @@ fi
 compiler_cache ccache
 source_date_epoch
 
-# The parts run two at a time when every part runs, in the order of $everything, so that the
-# machine's two processors stay busy (much of a part's time goes to one process: a configuring,
+# The parts run $jobs at a time when every part runs, in the order of $everything, so that the
+# machine's processors stay busy (much of a part's time goes to one process: a configuring,
 # a link, a suite under an emulator or Wine); parts named run one at a time. Beside the fuzz
 # part, the others run at the lowest priority (run_part). A build folder that
 # two parts use is locked while either uses it (in_build of tools/lib.sh). Each part says when it
 # starts and when it ends; its standard output and standard error are shown as they come, each on
-# its own stream (each line after the part's name while two run at once), and both are kept in
-# build/test-logs/PART.log. Every part runs even after one has failed; an interrupted one (a
+# its own stream (each line after the part's name while parts run side by side), and both are
+# kept in build/test-logs/PART.log. Every part runs even after one has failed; an interrupted one (a
 # signal's status) ends the run once the parts under way have ended. At the end, a table of every
 # part, in the order they started: its result, its time and its processes' processor time.
 logs=build/test-logs
@@ -223,7 +224,7 @@ mkdir -p "$logs"
 slots=1
 label=""
 if [ "$passed" = everything ]; then
-  slots=2
+  slots=$jobs
 fi
 # A part that ends writes its name to this queue, which the loop below reads; the descriptor
 # keeps the queue open once its name is gone.

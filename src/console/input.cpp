@@ -13,7 +13,6 @@ namespace {
 
 constexpr int EndOfInput = -1;
 constexpr int CtrlZ = 26;
-constexpr std::size_t TokenLimit = 32;
 constexpr std::size_t InputCapacity = 4096;
 
 // Set by InputStartUp before anything is read.

@@ -1,7 +1,11 @@
 // Standard input, read as raw bytes: the integer token reader and the line discard.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+// The longest integer token, in bytes; a longer run of bytes is cut after it.
+inline constexpr std::size_t TokenLimit = 32;
 
 // Takes the standard-input handle; nothing is read yet.
 void InputStartUp();

@@ -57,7 +57,7 @@ constexpr std::int32_t SystemCodes[] = {
 static_assert(EachCodeOnce(SystemCodes), "a code with two messages");
 
 // The system's code for a failed call, with the message it means here. Codes that happen to equal
-// the program's own (100, 101, 106) are the system's all the same, and keep their number.
+// the program's own are the system's all the same, and keep their number.
 IoCode Failure(DWORD error) {
   return SystemFailure(SystemCodes, static_cast<std::int32_t>(error));
 }

@@ -7,9 +7,9 @@
 
 std::int32_t GridSize;  // 0 at start, as every variable in static storage
 
-namespace {
+static_assert(LargestSize <= GridCapacity, "the grid holds the largest star");
 
-constexpr std::int32_t LargestSize = 99;
+namespace {
 
 // Every failure is raised by a check right after a flush, or by a read, which comes after the
 // prompt's flush, so no output is ever held when it is reported.

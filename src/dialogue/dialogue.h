@@ -10,8 +10,11 @@
 // The size chosen by the user; every reading attempt stores what it read.
 extern std::int32_t GridSize;
 
-// Asks until `size` holds a value from 1 to 99 read without error. Ends the program through
-// the failure report when the input ends, or a read fails, before a token.
+// The largest size asked for; the smallest is 1. The help text names it.
+inline constexpr std::int32_t LargestSize = 99;
+
+// Asks until `size` holds a value from 1 to LargestSize read without error. Ends the program
+// through the failure report when the input ends, or a read fails, before a token.
 void ReadSize(std::int32_t& size, std::u16string_view prompt);
 
 // The whole run, from start-up to the exit status: the dialogue, or the text of an option.

@@ -155,8 +155,7 @@ TEST(EndToEnd, InputThatEndsDuringTheWaitOnANonBlockingPipeIsTheEnd) {
     const Finished r = program.Wait();
     EXPECT_EQ(r.Status, c.Status);
     EXPECT_EQ(r.Out, c.Out);
-    EXPECT_TRUE(c.Status == 0 ? r.Err.empty() : IsReport(r.Err, "Read beyond end of file"))
-        << r.Err;
+    EXPECT_TRUE(c.Status == 0 ? r.Err.empty() : IsReport(r.Err, EndOfFileMessage)) << r.Err;
   }
 }
 
@@ -198,8 +197,9 @@ TEST(EndToEnd, OnATerminalHandsOverEveryWriteStatementOnItsOwn) {
   }
   unlink(trace.c_str());
   ASSERT_EQ(writes.size(), 2u + 3u * 4u);
-  EXPECT_EQ(writes[0], "\"Zadej rozmer matice: \"");
-  EXPECT_EQ(writes[1], "\"Tisk matice\\r\\n\"");
+  // strace shows each write quoted, CR LF as \r\n.
+  EXPECT_EQ(writes[0], '"' + Prompt + '"');
+  EXPECT_EQ(writes[1], '"' + Heading.substr(0, Heading.size() - 2) + "\\r\\n\"");
   EXPECT_EQ(writes[2], "\"  *\"");
   EXPECT_EQ(writes[5], "\"\\r\\n\"");
 }

@@ -30,8 +30,7 @@ namespace {
 // program. The codes are this machine's own, from <cerrno> as built for it, which an emulator
 // gives its program too: they differ between machines (EDQUOT is 122 on x86-64, 1133 on MIPS).
 std::string SystemError(int posixCode) {
-  return ProgramUnderTest().Where != Host::Wine ? "I/O error " + std::to_string(posixCode)
-                                                : "I/O error -?[0-9]+";
+  return ProgramUnderTest().Where != Host::Wine ? NumberedMessage(posixCode) : "I/O error -?[0-9]+";
 }
 
 TEST(EndToEnd, InputThatRunsOutIsReportedInsteadOfAskingForever) {
@@ -54,7 +53,7 @@ TEST(EndToEnd, InputThatRunsOutIsReportedInsteadOfAskingForever) {
       const Finished r = RunWhole(c.Input, launch);
       EXPECT_EQ(r.Status, 1);
       EXPECT_EQ(r.Out, Prompts(c.Prompts));
-      EXPECT_TRUE(IsReport(r.Err, "Read beyond end of file")) << r.Err;
+      EXPECT_TRUE(IsReport(r.Err, EndOfFileMessage)) << r.Err;
     }
   }
 }
@@ -97,7 +96,7 @@ TEST(EndToEnd, OutputThatCannotBeWrittenIsReported) {
   } outputs[] = {
       // No standard output is no usable file, the program's own code 105; under Wine the code is
       // whichever Wine gives.
-      {"closed", closed, ProgramUnderTest().Where != Host::Wine ? "I/O error 105" : SystemError(0)},
+      {"closed", closed, ProgramUnderTest().Where != Host::Wine ? NotOpenMessage : SystemError(0)},
       {"a pipe whose reader has gone", readerGone, SystemError(EPIPE)},
       {"a full device", full, SystemError(ENOSPC)},
   };
@@ -145,7 +144,6 @@ std::vector<std::string> Inject(const std::string& inject) {
 TEST(EndToEnd, EachSystemFailureIsReportedAsWhatItIs) {
   SKIP_UNLESS(Need::OwnSystemCalls);
   const std::string dialogue = Prompt + Star(5);
-  const std::string endOfFile = "Read beyond end of file";
   const struct {
     const char* Inject;  // strace's injection, on the call's use that `when` counts
     const char* Input;
@@ -156,11 +154,11 @@ TEST(EndToEnd, EachSystemFailureIsReportedAsWhatItIs) {
       // A terminal read by a background job.
       {"read:error=EIO:when=1", "5\n\n", 1, Prompt, SystemError(EIO)},
       {"read:error=ENETDOWN:when=1", "5\n\n", 1, Prompt, SystemError(ENETDOWN)},
-      {"read:error=EACCES:when=1", "5\n\n", 1, Prompt, "File access denied"},
+      {"read:error=EACCES:when=1", "5\n\n", 1, Prompt, MessageText(IoMessage::FileAccessDenied)},
       {"write:error=ENETUNREACH:when=1", "5\n\n", 1, "", SystemError(ENETUNREACH)},
       {"write:error=EISCONN:when=1", "5\n\n", 1, "", SystemError(EISCONN)},
-      {"write:error=ENOENT:when=1", "5\n\n", 1, "", "File not found"},
-      {"write:error=EMFILE:when=1", "5\n\n", 1, "", "Too many open files"},
+      {"write:error=ENOENT:when=1", "5\n\n", 1, "", MessageText(IoMessage::FileNotFound)},
+      {"write:error=EMFILE:when=1", "5\n\n", 1, "", MessageText(IoMessage::TooManyOpenFiles)},
       {"write:error=EPERM:when=1", "5\n\n", 1, "", SystemError(EPERM)},  // 1, which no message has
       {"write:retval=0:when=1", "5\n\n", 1, "", SystemError(EIO)},  // a write that takes no bytes
       // A signal's handler ran: the call is made again.
@@ -170,8 +168,8 @@ TEST(EndToEnd, EachSystemFailureIsReportedAsWhatItIs) {
       {"read:error=EAGAIN:when=1", "5\n\n", 0, dialogue, ""},
       {"write:error=EAGAIN:when=1", "5\n\n", 0, dialogue, ""},
       // A fault of the last read, the one that finds the end.
-      {"read:error=EINTR:when=1", "", 1, Prompt, endOfFile},
-      {"read:error=EAGAIN:when=1", "", 1, Prompt, endOfFile},
+      {"read:error=EINTR:when=1", "", 1, Prompt, EndOfFileMessage},
+      {"read:error=EAGAIN:when=1", "", 1, Prompt, EndOfFileMessage},
       {"read:error=EINTR:when=2", "5\n", 0, dialogue, ""},
       {"read:error=EAGAIN:when=2", "5\n", 0, dialogue, ""},
   };
@@ -299,7 +297,7 @@ TEST(EndToEnd, TheReportNamesAnExecutableDeletedAsItStartsByItsFileName) {
   program.EndInput();
   const Finished r = program.Wait();
   EXPECT_EQ(r.Status, 1);
-  EXPECT_TRUE(IsReport(r.Err, "Read beyond end of file", path)) << r.Err;
+  EXPECT_TRUE(IsReport(r.Err, EndOfFileMessage, path)) << r.Err;
 }
 
 // The report names the executable by its file's name, whose bytes it keeps, UTF-8 or not.
@@ -312,7 +310,7 @@ TEST(EndToEnd, TheReportKeepsTheBytesOfEveryFileName) {
     launch.File = copy.Path();
     const Finished r = RunWhole("", launch);
     EXPECT_EQ(r.Status, 1);
-    EXPECT_TRUE(IsReport(r.Err, "Read beyond end of file", copy.Path())) << r.Err;
+    EXPECT_TRUE(IsReport(r.Err, EndOfFileMessage, copy.Path())) << r.Err;
   }
 }
 
@@ -350,7 +348,7 @@ TEST(EndToEnd, TheReportNamesTheExecutableThatRanWhateverBecameOfItsFile) {
       unlink(path.c_str());
     }
     EXPECT_EQ(r.Status, 1);
-    EXPECT_TRUE(IsReport(r.Err, "Read beyond end of file", path)) << r.Err;
+    EXPECT_TRUE(IsReport(r.Err, EndOfFileMessage, path)) << r.Err;
   }
 }
 
@@ -398,7 +396,7 @@ TEST(EndToEnd, WithNoProcToAskTheReportNamesTheProgramByTheNameItWasStartedBy) {
   const Finished r = RunWhole("", blind);
   unlink(link.c_str());
   EXPECT_EQ(r.Status, 1);
-  EXPECT_TRUE(IsReport(r.Err, "Read beyond end of file", link)) << r.Err;
+  EXPECT_TRUE(IsReport(r.Err, EndOfFileMessage, link)) << r.Err;
 }
 
 }  // namespace

@@ -1,10 +1,19 @@
-// What the program should print, built independently of the program's own code: the one home of
-// each answer that the unit tests, the end-to-end tests, the fuzz targets and the benchmark share.
+// What the program should print: the one home of each answer that the unit tests, the end-to-end
+// tests, the fuzz targets, the benchmark and the packages' check share (the last two through
+// starmatrix_expected, print_expected.cpp). The prompt, the heading and the star are built here,
+// independently of the program's own code; the program's facts that the answers name (the
+// largest size, the failure report's messages and codes) are taken from the program, where each
+// is written once.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "console/io_result.h"
+#include "dialogue/dialogue.h"
 
 inline const std::string Prompt = "Zadej rozmer matice: ";
 
@@ -55,7 +64,8 @@ inline std::vector<std::string> VersionLines() {
 // The lines of --help; a Windows program takes /? as well.
 inline std::vector<std::string> HelpLines(bool windowsProgram) {
   return {"Usage: starmatrix [OPTION]\r\n",
-          "Asks for an odd size from 1 to 99, prints a star of asterisks in a square\r\n",
+          "Asks for an odd size from 1 to " + std::to_string(LargestSize) +
+              ", prints a star of asterisks in a square\r\n",
           "matrix of that size, and waits for Enter.\r\n",
           windowsProgram ? "  --help, /?  print this help and exit\r\n"
                          : "  --help      print this help and exit\r\n",
@@ -63,25 +73,49 @@ inline std::vector<std::string> HelpLines(bool windowsProgram) {
           "See starmatrix(1): man starmatrix\r\n"};
 }
 
-// The Windows codes that have a message of their own: the code, a name for it, and the message.
-// Every other code's message is "I/O error" and the code. The fake seam gives these codes the
-// same meaning, so that a test over it sees what the program does at home.
-#define STARMATRIX_WINDOWS_MESSAGES(X)          \
-  X(2, FileNotFound, "File not found")          \
-  X(4, TooManyOpenFiles, "Too many open files") \
-  X(5, FileAccessDenied, "File access denied")
+// The failure report's message `message`, without its full stop, from the program's table of
+// messages (console/io_messages.h), where each text is written once.
+inline std::string MessageText(IoMessage message) {
+  static const char* const texts[] = {
+#define STARMATRIX_EXPECTED_TEXT(message, text, own, posix, windows) text,
+      STARMATRIX_IO_MESSAGES(STARMATRIX_EXPECTED_TEXT)
+#undef STARMATRIX_EXPECTED_TEXT
+  };
+  return texts[static_cast<std::size_t>(message)];
+}
+
+// The message of a code that has none of its own: "I/O error" and the code.
+inline const std::string NumberedPrefix = "I/O error ";
+inline std::string NumberedMessage(long long code) {
+  return NumberedPrefix + std::to_string(code);
+}
+
+// The message of end of input before a size, and of standard output not open.
+inline const std::string EndOfFileMessage = MessageText(IoMessage::ReadBeyondEndOfFile);
+inline const std::string NotOpenMessage = NumberedMessage(FileNotOpen.Code);
+
+// Each message's code on Windows, from the table of messages: 0 where it has none. The fake seam
+// gives these codes the same meaning, so that a test over it sees what the program does at home.
+inline constexpr std::int32_t WindowsCodes[] = {
+#define STARMATRIX_EXPECTED_WINDOWS_CODE(message, text, own, posix, windows) windows,
+    STARMATRIX_IO_MESSAGES(STARMATRIX_EXPECTED_WINDOWS_CODE)
+#undef STARMATRIX_EXPECTED_WINDOWS_CODE
+};
+
+// The message that a Windows system's `code` carries: its own, or Numbered.
+inline IoMessage WindowsMeaning(long long code) {
+  for (std::size_t i = 0; i < std::size(WindowsCodes); ++i) {
+    if (code != 0 && WindowsCodes[i] == code) {
+      return IoMessages[i];
+    }
+  }
+  return IoMessage::Numbered;
+}
 
 // The message of a Windows system's `code`, without its full stop.
 inline std::string WindowsMessage(long long code) {
-  switch (code) {
-#define STARMATRIX_WINDOWS_MESSAGE_CASE(number, name, text) \
-  case number:                                              \
-    return text;
-    STARMATRIX_WINDOWS_MESSAGES(STARMATRIX_WINDOWS_MESSAGE_CASE)
-#undef STARMATRIX_WINDOWS_MESSAGE_CASE
-    default:
-      return "I/O error " + std::to_string(code);
-  }
+  const IoMessage message = WindowsMeaning(code);
+  return message == IoMessage::Numbered ? NumberedMessage(code) : MessageText(message);
 }
 
 // Whether `error` is the whole of standard error after a failure: the report of `module` with

@@ -67,15 +67,7 @@ OsHandle HandleOf(OsStdStream stream) {
 
 // The codes mean here what they mean on the program's home platform.
 IoCode Failure(int code) {
-  switch (code) {
-#define STARMATRIX_FAKE_OS_FAILURE(number, name, text) \
-  case number:                                         \
-    return {code, IoMessage::name};
-    STARMATRIX_WINDOWS_MESSAGES(STARMATRIX_FAKE_OS_FAILURE)
-#undef STARMATRIX_FAKE_OS_FAILURE
-    default:
-      return {code, IoMessage::Numbered};
-  }
+  return {code, WindowsMeaning(code)};
 }
 
 }  // namespace

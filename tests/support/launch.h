@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "run_limit.h"
+
 namespace e2e {
 
 // How the program's standard input and output reach the test.
@@ -62,7 +64,7 @@ struct Launch {
   bool NonBlocking = false;       // both pipes non-blocking, as a parent might leave them, and the
                                   // output pipe at its smallest
   // How long the program may run before it is taken to hang and is killed.
-  std::chrono::milliseconds Limit = std::chrono::seconds(20);
+  std::chrono::milliseconds Limit = RunLimit;
 };
 
 // What a running process has used so far: its processor time, and its read and write calls

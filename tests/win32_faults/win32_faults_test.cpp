@@ -11,10 +11,10 @@
 #include <regex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "expected_output.h"
+#include "launch_win32.h"
 
 namespace {
 
@@ -50,44 +50,6 @@ struct RunResult {
   DWORD Status = 0;
   std::string Log;  // the stand-in's line for every wrapped call
 };
-
-// A pipe whose one end the program inherits.
-struct ChildPipe {
-  HANDLE Ours = nullptr;
-  HANDLE Theirs = nullptr;
-
-  explicit ChildPipe(bool theyRead) {
-    HANDLE read = nullptr;
-    HANDLE write = nullptr;
-    EXPECT_TRUE(CreatePipe(&read, &write, nullptr, 1 << 16));
-    Ours = theyRead ? write : read;
-    Theirs = theyRead ? read : write;
-    SetHandleInformation(Theirs, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-  }
-  ~ChildPipe() {
-    Close(Ours);
-    Close(Theirs);
-  }
-  ChildPipe(const ChildPipe&) = delete;
-  ChildPipe& operator=(const ChildPipe&) = delete;
-
-  static void Close(HANDLE& handle) {
-    if (handle != nullptr) {
-      CloseHandle(handle);
-      handle = nullptr;
-    }
-  }
-};
-
-std::string ReadAll(HANDLE handle) {
-  std::string all;
-  char buffer[4096];
-  DWORD read = 0;
-  while (ReadFile(handle, buffer, sizeof buffer, &read, nullptr) && read > 0) {
-    all.append(buffer, read);
-  }
-  return all;
-}
 
 // How the faulted copy is started: the program's path, the command line it is given (when empty,
 // the path in quotes), and its working folder (when empty, the test's).
@@ -134,63 +96,24 @@ class NamedCopy {
   std::wstring Dll;
 };
 
-// Runs the faulted copy on `input` under `script`, bounded in time. With `readerGone` standard
-// output is a pipe whose reading end is closed before the start.
+// Runs the faulted copy on `input` under `script`, through the tests' launcher, bounded in time.
+// With `readerGone` standard output is a pipe whose reading end is closed before the start.
 RunResult RunFaulted(const std::string& input, const std::string& script, bool readerGone = false,
                      const Start& start = {}) {
-  RunResult result;
   const std::wstring log = LogPath();
-  SetEnvironmentVariableA("STARMATRIX_FAULTS", script.c_str());
-  SetEnvironmentVariableW(L"STARMATRIX_FAULTS_LOG", log.c_str());
-  ChildPipe in(true);
-  ChildPipe out(false);
-  ChildPipe err(false);
-  if (readerGone) {
-    ChildPipe::Close(out.Ours);
-  }
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in.Theirs;
-  startup.hStdOutput = out.Theirs;
-  startup.hStdError = err.Theirs;
-  std::wstring command =
-      start.CommandLine.empty() ? L"\"" + start.Program + L"\"" : start.CommandLine;
-  PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessW(
-      start.Program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-      start.Directory.empty() ? nullptr : start.Directory.c_str(), &startup, &process);
-  SetEnvironmentVariableA("STARMATRIX_FAULTS", nullptr);
-  SetEnvironmentVariableA("STARMATRIX_FAULTS_LOG", nullptr);
-  EXPECT_TRUE(started) << "cannot start the faulted copy: " << GetLastError();
-  ChildPipe::Close(in.Theirs);
-  ChildPipe::Close(out.Theirs);
-  ChildPipe::Close(err.Theirs);
-  if (started) {
-    std::thread outReader([&] {
-      if (out.Ours != nullptr) {
-        result.Out = ReadAll(out.Ours);
-      }
-    });
-    std::thread errReader([&] { result.Err = ReadAll(err.Ours); });
-    DWORD written = 0;
-    WriteFile(in.Ours, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
-    ChildPipe::Close(in.Ours);
-    if (WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0) {
-      ADD_FAILURE() << "the faulted copy ran for more than 20 s";
-      TerminateProcess(process.hProcess, 255);
-      WaitForSingleObject(process.hProcess, INFINITE);
-    }
-    outReader.join();
-    errReader.join();
-    GetExitCodeProcess(process.hProcess, &result.Status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
+  e2e::WindowsLaunch launch;
+  launch.Program = start.Program;
+  launch.CommandLine = start.CommandLine;
+  launch.Directory = start.Directory;
+  launch.Environment = {{L"STARMATRIX_FAULTS", std::wstring(script.begin(), script.end())},
+                        {L"STARMATRIX_FAULTS_LOG", log}};
+  launch.OutputReaderGone = readerGone;
+  const e2e::WindowsFinished run = e2e::RunOnWindows(launch, input);
+  RunResult result{run.Out, run.Err, run.Status, ""};
   const HANDLE file = CreateFileW(log.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
-    result.Log = ReadAll(file);
+    result.Log = e2e::ReadAll(file);
     CloseHandle(file);
   }
   return result;
@@ -300,17 +223,17 @@ TEST(Win32Faults, ABrokenPipeOnAReadIsTheEndOfTheInput) {
     const char* Script;
     DWORD Status;
     std::string Out;
-    const char* Message;  // the report's, or nullptr for none
+    std::string Message;  // the report's, or empty for none
   } cases[] = {
-      {"5\n\n", "ReadFile:1:fail:109", 1, Prompt, "Read beyond end of file"},
-      {"5\n", "ReadFile:2:fail:109", 0, Prompt + Star(5), nullptr},
+      {"5\n\n", "ReadFile:1:fail:109", 1, Prompt, EndOfFileMessage},
+      {"5\n", "ReadFile:2:fail:109", 0, Prompt + Star(5), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Script);
     const RunResult r = RunFaulted(c.Input, c.Script);
     EXPECT_EQ(r.Status, c.Status);
     EXPECT_EQ(r.Out, c.Out);
-    if (c.Message != nullptr) {
+    if (!c.Message.empty()) {
       EXPECT_TRUE(MatchesReport(r.Err, "starmatrix.exe", c.Message)) << r.Err;
     } else {
       EXPECT_EQ(r.Err, "");
@@ -355,7 +278,7 @@ TEST(Win32Faults, WithoutTheModulesPathTheReportNamesTheProgramAsStarted) {
     const RunResult r = RunFaulted("", c.Script, false, c.How);
     EXPECT_EQ(r.Status, 1u);
     EXPECT_EQ(r.Out, Prompt);
-    EXPECT_TRUE(MatchesReport(r.Err, c.Name, "Read beyond end of file")) << r.Err;
+    EXPECT_TRUE(MatchesReport(r.Err, c.Name, EndOfFileMessage)) << r.Err;
     EXPECT_TRUE(std::regex_search(r.Log, std::regex("GetModuleFileNameW 1 - (fail|cut)\n")))
         << r.Log;
   }
@@ -391,7 +314,7 @@ TEST(Win32Faults, AReportWhoseConversionFailsIsWrittenWhole) {
     const RunResult r = RunFaulted("", c.Script, false, {copy.Path, L"", L""});
     EXPECT_EQ(r.Status, 1u);
     EXPECT_EQ(r.Out, Prompt);
-    EXPECT_TRUE(MatchesReport(r.Err, c.Name, "Read beyond end of file")) << r.Err;
+    EXPECT_TRUE(MatchesReport(r.Err, c.Name, EndOfFileMessage)) << r.Err;
     EXPECT_TRUE(std::regex_search(r.Log, std::regex("WideCharToMultiByte 2 - fail\n"))) << r.Log;
   }
 }

@@ -105,9 +105,9 @@ for machine; do
       fail "$file is not built for $machine: $mismatch"
   done
   if [ "$skip" = - ]; then
-    in_build "linux-$machine" ctest --test-dir "$dir" --output-on-failure -j2 </dev/null
+    in_build "linux-$machine" ctest --test-dir "$dir" --output-on-failure -j "$jobs" </dev/null
   else
-    in_build "linux-$machine" ctest --test-dir "$dir" --output-on-failure -j2 -E "$skip" </dev/null
+    in_build "linux-$machine" ctest --test-dir "$dir" --output-on-failure -j "$jobs" -E "$skip" </dev/null
   fi
   times="$times
 $script: linux-$machine: built in $built s, tested in $(($(since "$begun") - built)) s"

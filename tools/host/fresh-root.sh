@@ -2,8 +2,9 @@
 # Proves the README's two commands on a bare Debian 12: makes a minimal root with mmdebstrap
 # (variant minbase, the machine's own Debian sources, git and ca-certificates added), mounts what
 # a machine has, clones a commit into it, and runs there, exactly as the README writes them, the
-# run command fed "5", Enter, Enter (its standard output compared byte for byte), then the test
-# command. Prints how long each step took.
+# run command fed "5", Enter, Enter, then the test command; the run command's standard output is
+# then compared byte for byte with the commit's own answer, which the test command has built
+# (tests/support/print_expected.cpp). Prints how long each step took.
 #   tools/host/fresh-root.sh [COMMIT]      (COMMIT defaults to HEAD)
 # Needs root. Outside the root it keeps, in STARMATRIX_CACHE (default /var/cache/starmatrix), a
 # tarball of the bare root, the Debian packages that the root downloads, and the test command's
@@ -24,7 +25,7 @@ tools/host/install-packages.sh fresh-root
 
 # Every mount below the root, deepest first, and every process still running in it (Wine's
 # server, say), so that a failure or an interrupt leaves nothing behind.
-cleanup() {
+release_root() {
   for proc in /proc/[0-9]*; do
     [ "$(readlink "$proc/root" 2>/dev/null)" = "$bare_root" ] &&
       kill -9 "${proc#/proc/}" 2>/dev/null
@@ -36,9 +37,9 @@ cleanup() {
       done
   fi
 }
-on_exit cleanup
+on_exit release_root
 
-cleanup
+release_root
 rm -rf "$work"
 mkdir -p "$bare_root" "$cache/debs"
 
@@ -94,15 +95,18 @@ in_root() {
   wait $!
 }
 
-expected_star >"$work/expected.out"
 printf '5\n\n' >"$work/run.in"
 in_root ./tools/run.sh "$work/run.in" >"$work/run.out" || fail "the run command exited with $?"
-cmp "$work/expected.out" "$work/run.out" || fail "the run command printed other bytes"
-step "run command passed"
+step "run command ran"
 
 in_root ./tools/test.sh /dev/null || fail "the test command exited with $?"
 step "test command passed"
 
-cleanup
+in_root './build/native/tests/support/starmatrix_expected 5' /dev/null >"$work/expected.out" ||
+  fail "the expected bytes cannot be made"
+cmp "$work/expected.out" "$work/run.out" || fail "the run command printed other bytes"
+step "run command passed"
+
+release_root
 rm -rf "$work"
 echo "$script: both commands passed in a bare Debian 12 root in $(since "$started") s" >&2

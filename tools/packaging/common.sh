@@ -1,7 +1,7 @@
 # What the package tests share; each of tools/packaging/test-*.sh sources it first:
 #   . "$(dirname "$0")/common.sh"
-# It sources tools/lib.sh (fail, on_exit, the machine table's groups, Wine's loaders and the
-# size-5 star), moves to the top of the worktree ($root), and gives a scratch folder that the
+# It sources tools/lib.sh (fail, on_exit, the machine table's groups, Wine's loaders, the tests'
+# build folders), moves to the top of the worktree ($root), and gives a scratch folder that the
 # script makes everything in, its home folder too, and that goes at the end ($work), the bytes a
 # size of 5 prints ($expected, prints_star), the packages under test (use_packages), the Linux
 # machines' table (machines), and the end-to-end tests, built and run (build_end_to_end,
@@ -23,13 +23,14 @@ export HOME="$work/home"
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
 mkdir "$HOME"
 
-# What the program prints for a size of 5 and an empty line.
+# What the program prints for a size of 5 and an empty line, as the tests' answers have it
+# (expected_star of tools/lib.sh), made at the first use.
 expected=$work/expected.out
-expected_star >"$expected"
 # prints_star WHAT COMMAND...: runs COMMAND on a size of 5 and fails unless it prints the star.
 prints_star() {
   what=$1
   shift
+  [ -s "$expected" ] || expected_star 5 >"$expected" || fail "the expected bytes cannot be made"
   printf '5\n\n' | "$@" >"$work/actual.out" || fail "$what exited with $? for size 5"
   cmp -s "$expected" "$work/actual.out" || fail "$what printed other bytes for size 5"
 }
@@ -50,18 +51,18 @@ build_end_to_end() {
 }
 
 # use_packages [FOLDER]: the packages in FOLDER, as tools/packaging/package.sh made them, or else
-# those it builds now into build/package. Sets $a (the folder), $version and $description.
+# those it builds now into build/package. Sets $packages (the folder), $version and $description.
 # shellcheck disable=SC2034 # the variables are for the scripts that source this file
 use_packages() {
   if [ $# -gt 0 ]; then
-    a=$(cd "$1" && pwd)
+    packages=$(cd "$1" && pwd)
   else
-    a=$root/build/package
-    tools/packaging/package.sh "$a" >/dev/null
+    packages=$root/build/package
+    tools/packaging/package.sh "$packages" >/dev/null
   fi
-  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$a/linux/CMakeCache.txt")
-  description=$(sed -n 's/^CMAKE_PROJECT_DESCRIPTION:STATIC=//p' "$a/linux/CMakeCache.txt")
-  [ -n "$version" ] || fail "$a holds no packages of tools/packaging/package.sh"
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$packages/linux/CMakeCache.txt")
+  description=$(sed -n 's/^CMAKE_PROJECT_DESCRIPTION:STATIC=//p' "$packages/linux/CMakeCache.txt")
+  [ -n "$version" ] || fail "$packages holds no packages of tools/packaging/package.sh"
 }
 
 # The Linux machines, a line each: the project's name, Debian's and rpm's names for it, and the
@@ -87,6 +88,6 @@ modes_ok() {
 # The files (not folders) of a machine's tarball, below its top folder, sorted: the list that
 # its Debian and RPM packages must match.
 tarball_files() {
-  tar -tvzf "$a/starmatrix-$version-linux-$1.tar.gz" | awk '/^-/ { print $6 }' |
+  tar -tvzf "$packages/starmatrix-$version-linux-$1.tar.gz" | awk '/^-/ { print $6 }' |
     sed 's|^[^/]*/||' | sort
 }

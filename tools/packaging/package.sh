@@ -84,7 +84,7 @@ build() {
   else
     cmake -S . -B "$out/$folder" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
       -DSTARMATRIX_WERROR=ON "$@"
-    cmake --build "$out/$folder" -j2
+    cmake --build "$out/$folder" -j "$jobs"
     pack "$out/$folder"
   fi
 }

@@ -51,13 +51,15 @@ lint_new() {
 machines >"$work/machines"
 while read -r machine architecture _ emulator <&3; do
   deb=starmatrix_${version}_$architecture.deb
-  [ -f "$a/$deb" ] || fail "the Debian package for $machine was not built"
-  dpkg-deb -c "$a/$deb" | modes_ok || fail "$deb has a file with another owner or mode"
-  [ "$(dpkg-deb -f "$a/$deb" Version)" = "$version" ] || fail "$deb does not carry version $version"
-  [ "$(dpkg-deb -f "$a/$deb" Architecture)" = "$architecture" ] || fail "$deb is not for $architecture"
+  [ -f "$packages/$deb" ] || fail "the Debian package for $machine was not built"
+  dpkg-deb -c "$packages/$deb" | modes_ok || fail "$deb has a file with another owner or mode"
+  [ "$(dpkg-deb -f "$packages/$deb" Version)" = "$version" ] ||
+    fail "$deb does not carry version $version"
+  [ "$(dpkg-deb -f "$packages/$deb" Architecture)" = "$architecture" ] ||
+    fail "$deb is not for $architecture"
   # CPack installs the tarball's files with a prefix and the Debian package's with DESTDIR; the
   # same files come out, the lintian overrides aside.
-  dpkg-deb -c "$a/$deb" | awk '/^-/ { print $6 }' | sed 's|^\./usr/||' |
+  dpkg-deb -c "$packages/$deb" | awk '/^-/ { print $6 }' | sed 's|^\./usr/||' |
     grep -v '^share/lintian/' | sort >"$work/deb.files"
   tarball_files "$machine" >"$work/tgz.files"
   cmp -s "$work/deb.files" "$work/tgz.files" ||
@@ -71,14 +73,14 @@ while read -r machine architecture _ emulator <&3; do
   # script stay the same (passed_before of tools/lib.sh).
   suppress="" list=$work/lint-native
   [ -z "$emulator" ] || suppress="--suppress-tags spelling-error-in-binary" list=$work/lint-cross
-  key=$({ cat "$0"; echo "$deb $suppress"; digest <"$a/$deb"; } | digest)
-  passed_before lintian "$deb" "$key" || echo "$a/$deb $record" >>"$list"
+  key=$({ cat "$0"; echo "$deb $suppress"; digest <"$packages/$deb"; } | digest)
+  passed_before lintian "$deb" "$key" || echo "$packages/$deb $record" >>"$list"
 done 3<"$work/machines"
 lint_new "" "$work/lint-native"
 lint_new "--suppress-tags spelling-error-in-binary" "$work/lint-cross"
 
 # mandoc's style level, with nothing to say.
-man_page=$a/linux/packaging/starmatrix.1
+man_page=$packages/linux/packaging/starmatrix.1
 lint=$(mandoc -T lint -W style "$man_page" 2>&1) || fail "mandoc: $lint"
 [ -z "$lint" ] || fail "mandoc: $lint"
 mandoc -T ascii "$man_page" | tail -n 1 | grep -q "starmatrix $version" ||
@@ -96,7 +98,7 @@ mkdir -p "$admin/info" "$admin/updates" "$admin/triggers"
 in_root_dpkg() {
   dpkg --root="$scratch" --log="$work/dpkg.log" "$@" </dev/null
 }
-in_root_dpkg -i "$a/$deb" >/dev/null || fail "dpkg cannot install $deb into a scratch root"
+in_root_dpkg -i "$packages/$deb" >/dev/null || fail "dpkg cannot install $deb into a scratch root"
 in_root_dpkg -L starmatrix >"$work/installed.list"
 in_root_dpkg --verify starmatrix || fail "the files installed from $deb differ from the package's"
 

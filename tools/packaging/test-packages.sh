@@ -31,11 +31,11 @@ tools/host/snapshot.sh take "$work/host"
 # on set otherwise: the build folders' paths, the time (a year on, by faketime), the umask, the
 # locale and the time zone. The second build runs while the first packages are tested, its
 # messages kept in build/package-again.log and shown when it fails.
-a=$root/build/package
-b=$root/build/package-again
-again_log=$b.log
-rm -rf "$a" "$b"
-tools/packaging/package.sh --test-builds "$a" >/dev/null
+packages=$root/build/package
+packages_again=$root/build/package-again
+again_log=${packages_again}.log
+rm -rf "$packages" "$packages_again"
+tools/packaging/package.sh --test-builds "$packages" >/dev/null
 (
   compiler_cache ccache-again
   umask 077
@@ -46,7 +46,7 @@ tools/packaging/package.sh --test-builds "$a" >/dev/null
   # faked clock, files just written by the kernel look a year old, so that concurrent compiles
   # lost their results and compiled again on every run.
   export FAKETIME_SKIP_CMDS=ccache
-  exec faketime -f +365d tools/packaging/package.sh "$b" >/dev/null 2>"$again_log"
+  exec faketime -f +365d tools/packaging/package.sh "$packages_again" >/dev/null 2>"$again_log"
 ) &
 again=$!
 # A format test that fails ends this script once the second build has ended, so that nothing of
@@ -54,28 +54,28 @@ again=$!
 # shellcheck disable=SC2016 # expanded when the command runs
 on_exit 'wait "$again" 2>/dev/null'
 
-tools/packaging/test-debian.sh "$a"
-tools/packaging/test-rpm.sh "$a"
-tools/packaging/test-tarball.sh "$a"
-tools/packaging/test-windows.sh x64 "$a"
-tools/packaging/test-windows.sh x86 "$a"
+tools/packaging/test-debian.sh "$packages"
+tools/packaging/test-rpm.sh "$packages"
+tools/packaging/test-tarball.sh "$packages"
+tools/packaging/test-windows.sh x64 "$packages"
+tools/packaging/test-windows.sh x86 "$packages"
 
 wait "$again" || {
   cat "$again_log" >&2
   fail "the second build of the packages failed; its messages above, and in $again_log"
 }
 shared=$(cache_folder ccache 2>/dev/null) &&
-  grep -F "CCACHE_DIR=$shared;" "$b"/*/CMakeCache.txt &&
+  grep -F "CCACHE_DIR=$shared;" "$packages_again"/*/CMakeCache.txt &&
   fail "the second build was configured with the shared compiler cache"
 for file in linux/starmatrix windows/starmatrix.exe; do
-  [ -f "$a/$file" ] || fail "$file was not built"
+  [ -f "$packages/$file" ] || fail "$file was not built"
 done
-for file in $(cd "$a" && ls ./*.deb ./*.rpm ./*.tar.gz ./*.zip ./*.msi linux/starmatrix \
+for file in $(cd "$packages" && ls ./*.deb ./*.rpm ./*.tar.gz ./*.zip ./*.msi linux/starmatrix \
   windows/starmatrix.exe); do
-  sum_a=$(sha256sum <"$a/$file")
-  sum_b=$(sha256sum <"$b/$file")
-  [ "$sum_a" = "$sum_b" ] || fail "$file differs between two builds"
-  echo "reproducible: $file ${sum_a%% *}"
+  sum=$(sha256sum <"$packages/$file")
+  sum_again=$(sha256sum <"$packages_again/$file")
+  [ "$sum" = "$sum_again" ] || fail "$file differs between two builds"
+  echo "reproducible: $file ${sum%% *}"
 done
 
 tools/host/snapshot.sh compare "$work/host" || fail "the package tests changed the machine"

@@ -36,26 +36,33 @@ lint() {
 machines >"$work/machines"
 while read -r machine _ rpm_architecture emulator <&3; do
   # rpm's own name: starmatrix-VERSION-RELEASE.ARCH.rpm, with the release CPack was given.
-  rpm=$(cd "$a" && ls "starmatrix-$version-"*".$rpm_architecture.rpm" 2>/dev/null) ||
+  rpm=$(cd "$packages" && ls "starmatrix-$version-"*".$rpm_architecture.rpm" 2>/dev/null) ||
     fail "the RPM package for $machine was not built"
-  [ "$rpm" = "$(rpm -qp --qf '%{NAME}-%{VERSION}-%{RELEASE}.%{ARCH}.rpm' "$a/$rpm")" ] ||
+  [ "$rpm" = "$(rpm -qp --qf '%{NAME}-%{VERSION}-%{RELEASE}.%{ARCH}.rpm' "$packages/$rpm")" ] ||
     fail "$rpm is not named as rpm names it"
-  [ "$(rpm -qp --qf '%{VERSION} %{ARCH} %{OS}' "$a/$rpm")" = "$version $rpm_architecture linux" ] ||
+  [ "$(rpm -qp --qf '%{VERSION} %{ARCH} %{OS}' "$packages/$rpm")" = \
+    "$version $rpm_architecture linux" ] ||
     fail "$rpm is not version $version for $machine"
-  rpm_contents "$a/$rpm" | modes_ok || fail "$rpm has a file with another owner or mode"
-  rpm_contents "$a/$rpm" | awk '/^-/ { print $3 }' | sed 's|^/usr/||' | sort >"$work/rpm.files"
+  rpm_contents "$packages/$rpm" | modes_ok || fail "$rpm has a file with another owner or mode"
+  rpm_contents "$packages/$rpm" | awk '/^-/ { print $3 }' | sed 's|^/usr/||' |
+    sort >"$work/rpm.files"
   tarball_files "$machine" >"$work/tgz.files"
   cmp -s "$work/rpm.files" "$work/tgz.files" ||
     fail "$rpm and starmatrix-$version-linux-$machine.tar.gz hold different files"
   # Of the folders, the package owns its doc folder only, none that the system has anyway.
-  folders=$(rpm_contents "$a/$rpm" | awk '/^d/ { print $3 }')
+  folders=$(rpm_contents "$packages/$rpm" | awk '/^d/ { print $3 }')
   [ "$folders" = /usr/share/doc/starmatrix ] || fail "$rpm owns the folders $folders"
 
   # rpmlint with the project's settings, which say why each message left out is; not again on
   # a package that passed while it, the settings and this script stay the same (remembered of
   # tools/lib.sh).
-  key=$({ cat "$0"; contents packaging/rpmlint.toml; echo "$rpm"; digest <"$a/$rpm"; } | digest)
-  remembered rpmlint "$rpm" "$key" lint "$a/$rpm"
+  key=$({
+    cat "$0"
+    contents packaging/rpmlint.toml
+    echo "$rpm"
+    digest <"$packages/$rpm"
+  } | digest)
+  remembered rpmlint "$rpm" "$key" lint "$packages/$rpm"
 
   # Installed into a root of its own with its own database, run from there and erased. It needs
   # nothing but rpm itself (no other package, no scriptlet), so no --nodeps; a machine that this
@@ -70,7 +77,7 @@ while read -r machine _ rpm_architecture emulator <&3; do
   ignorearch=""
   case $rpm_machines in *" $rpm_architecture "*) ;; *) ignorearch=--ignorearch ;; esac
   # shellcheck disable=SC2086 # $ignorearch is an option or nothing
-  in_root_rpm --force-debian -i $ignorearch "$a/$rpm" || fail "rpm cannot install $rpm"
+  in_root_rpm --force-debian -i $ignorearch "$packages/$rpm" || fail "rpm cannot install $rpm"
   in_root_rpm -q starmatrix >/dev/null || fail "rpm does not know starmatrix after installing $rpm"
   in_root_rpm -V starmatrix || fail "the files installed from $rpm differ from the package's"
   # shellcheck disable=SC2086 # $emulator is a program or nothing
@@ -78,7 +85,7 @@ while read -r machine _ rpm_architecture emulator <&3; do
   in_root_rpm --force-debian -e starmatrix || fail "rpm cannot erase starmatrix"
   # Nothing of the package is left: none of its files and folders, and nothing but folders
   # beside the database.
-  left=$(rpm_contents "$a/$rpm" | while read -r _ _ path; do
+  left=$(rpm_contents "$packages/$rpm" | while read -r _ _ path; do
     [ ! -e "$scratch$path" ] || echo "$path"
   done)
   [ -z "$left" ] || fail "$left left after rpm -e starmatrix ($rpm)"

@@ -17,12 +17,12 @@ use_packages "$@"
 machines >"$work/machines"
 while read -r machine _ _ emulator <&3; do
   tgz=starmatrix-$version-linux-$machine.tar.gz
-  [ -f "$a/$tgz" ] || fail "the tarball for $machine was not built"
-  tar -tvzf "$a/$tgz" | modes_ok || fail "$tgz has a file with another owner or mode"
+  [ -f "$packages/$tgz" ] || fail "the tarball for $machine was not built"
+  tar -tvzf "$packages/$tgz" | modes_ok || fail "$tgz has a file with another owner or mode"
   # One top folder, named after the tarball, with the program in its bin folder.
   unpacked=$work/$machine
   mkdir "$unpacked"
-  tar -xzf "$a/$tgz" -C "$unpacked"
+  tar -xzf "$packages/$tgz" -C "$unpacked"
   [ "$(names "$unpacked")" = "${tgz%.tar.gz} " ] || fail "$tgz unpacks into $(names "$unpacked")"
   program=$unpacked/${tgz%.tar.gz}/bin/starmatrix
   [ -x "$program" ] || fail "$tgz holds no bin/starmatrix"

@@ -47,11 +47,11 @@ esac
 tools/host/install-packages.sh build tests packages msi $groups
 build_end_to_end
 use_packages "$@"
-windows=$a/$build
+windows=$packages/$build
 zip=starmatrix-$version-$zip_name.zip
 msi=starmatrix-$version-$architecture.msi
 for file in "$zip" "$msi" "$build/starmatrix.exe"; do
-  [ -f "$a/$file" ] || fail "$file was not built"
+  [ -f "$packages/$file" ] || fail "$file was not built"
 done
 
 # The Windows file properties: each value follows its name in the version resource.
@@ -67,7 +67,7 @@ resource_value() {
 # The zip, unpacked into a fresh folder: the stripped program, README, LICENSE and notices.
 unpacked=$work/unzipped
 mkdir "$unpacked"
-unzip -q "$a/$zip" -d "$unpacked"
+unzip -q "$packages/$zip" -d "$unpacked"
 top=$unpacked/${zip%.zip}
 if [ "$(names "$unpacked")" != "${zip%.zip} " ] ||
   [ "$(names "$top")" != "LICENSE README.md THIRD-PARTY-NOTICES starmatrix.exe " ]; then
@@ -82,9 +82,9 @@ for program in "$windows/starmatrix.exe" "$top/starmatrix.exe"; do
 done
 
 # The installer's platform, in its summary, and the Program Files folder it installs into.
-template=$(msiinfo suminfo "$a/$msi" | sed -n 's/^Template: //p')
+template=$(msiinfo suminfo "$packages/$msi" | sed -n 's/^Template: //p')
 [ "$template" = "$msi_template" ] || fail "$msi: its template is $template, not $msi_template"
-msiinfo export "$a/$msi" Directory | tr -d '\r' |
+msiinfo export "$packages/$msi" Directory | tr -d '\r' |
   grep -q -x "INSTALLDIR	$msi_program_files	starmatrix" ||
   fail "$msi does not install into starmatrix in $msi_program_files"
 
@@ -112,7 +112,7 @@ end_to_end "$wine_run $top/starmatrix.exe" ||
 # /x takes it all away again.
 installed="$prefix/drive_c/$program_files/starmatrix"
 folder="C:\\$program_files\\starmatrix\\"
-product_code=$(msiinfo export "$a/$msi" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p')
+product_code=$(msiinfo export "$packages/$msi" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p')
 # An older version, made of the same files by the same script, to be replaced in place.
 old_version=0.9.0
 old_product_code='{6A0C1E52-93D4-4F7B-8E21-5B7F0D3C9A64}'
@@ -123,11 +123,11 @@ sed -e "s/<Product Id=\"[^\"]*\"/<Product Id=\"$old_product_code\"/" \
 old_msi=old/starmatrix-$old_version-$architecture.msi
 # Its files are the zip's, unpacked once more: make-msi.sh sets their times.
 mkdir "$work/old" "$work/old/files"
-unzip -q "$a/$zip" -d "$work/old/files"
+unzip -q "$packages/$zip" -d "$work/old/files"
 SOURCE_DATE_EPOCH=$(date +%s) tools/packaging/make-msi.sh "$work/old.wxs" \
   "$work/old/files/${zip%.zip}" "$work/$old_msi" </dev/null 2>/dev/null
 # The installers are run from the scratch folder, by their names there.
-cp "$a/$msi" "$work/$msi"
+cp "$packages/$msi" "$work/$msi"
 # A Windows command in a new process, with the scratch folder as its working folder; cmd's line
 # ends are dropped. Its standard error, with Wine's error channel, and its status are kept in the
 # scratch folder for the checks below: wine_said gives a failure message what it said,

@@ -124,7 +124,7 @@ for build in native windows; do
   # has none; xargs fails when a file has one. The inner shell gets a file and its record, and
   # splits clang-tidy's arguments into words.
   # shellcheck disable=SC2016,SC2086 # the inner shell expands its own words
-  printf '%s\n' $pending | tidy="-p $dir/analysis $tidy_args" xargs -r -P 2 -n 2 sh -c \
+  printf '%s\n' $pending | tidy="-p $dir/analysis $tidy_args" xargs -r -P "$jobs" -n 2 sh -c \
     'report=$(clang-tidy --quiet $tidy "$1" 2>&1) || { printf "%s\n" "$report"; exit 1; }; : >"$2"' \
     clang-tidy || failed="$failed clang-tidy($build)"
 

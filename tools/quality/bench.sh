@@ -6,13 +6,30 @@
 # (strace). Then the write count on a terminal, and the benchmark of the printout and the reader.
 # Runs use an empty environment, since glibc's start-up reads all of it. Exits 1 when a target is
 # missed. Installs what it measures with when it is missing.
+#   tools/quality/bench.sh                 every measure, for a person to read (PAIRS=N pairs of
+#                                          runs for the CPU time, 60 unless set)
+#   tools/quality/bench.sh instructions    only the figure that the test command holds (its part
+#                                          bench): the instructions of the size-99 run, at most
+#                                          their target; and both programs' bytes
+# Both programs must print the bytes that the tests expect for size 99 (starmatrix_expected, which
+# the bench preset builds beside the program).
 set -eu
-cd "$(dirname "$0")/../.."
+# shellcheck source=tools/lib.sh
+. "$(dirname "$0")/../lib.sh"
+cd "$root"
+mode=${1:-all}
+case $mode in
+  all | instructions) ;;
+  *)
+    echo "usage: $0 [instructions]" >&2
+    exit 2
+    ;;
+esac
 pairs=${PAIRS:-60}
 tools/host/install-packages.sh build bench
 
 cmake --preset bench </dev/null >/dev/null
-cmake --build --preset bench -j2 </dev/null >/dev/null
+cmake --build --preset bench -j "$jobs" </dev/null >/dev/null
 dir=build/bench
 cc -O2 -static -o "$dir/floor" bench/floor.c
 # Both programs freshly copied, so that the page cache holds them alike: the pages that a run maps
@@ -21,13 +38,47 @@ mkdir -p "$dir/run"
 cp "$dir/starmatrix" "$dir/floor" "$dir/run/"
 printf '99\n' >"$dir/in99"
 printf '99\n\n' >"$dir/in99wait"
+"$dir/tests/support/starmatrix_expected" 99 >"$dir/expected99"
+
+# The instructions of the program's run for size 99 into a file, at most this: callgrind counts
+# them exactly, so a shared machine does not move them. The room above today's count is for a
+# compiler's drift; it is less than one more instruction for each of the star's 99 x 99 cells.
+instruction_target=270000
+
+# instructions PROGRAM INPUT OUTPUT prints the instructions of one run of PROGRAM on the file
+# INPUT, its standard output into the file OUTPUT (callgrind).
+instructions() {
+  env -i valgrind --tool=callgrind --callgrind-out-file="$dir/callgrind.tmp" "$1" <"$2" \
+    >"$3" 2>/dev/null
+  sed -n 's/^totals: *//p' "$dir/callgrind.tmp"
+}
+# same_as_expected NAME OUTPUT fails unless OUTPUT holds the bytes expected for size 99.
+same_as_expected() {
+  cmp -s "$dir/expected99" "$2" || {
+    echo "bench: $1 printed other bytes for size 99 than the tests expect" >&2
+    exit 1
+  }
+}
+
+if [ "$mode" = instructions ]; then
+  "$dir/run/floor" <"$dir/in99" >"$dir/floor.out"
+  same_as_expected "the floor" "$dir/floor.out"
+  prog_ir=$(instructions "$dir/run/starmatrix" "$dir/in99" "$dir/starmatrix.out")
+  same_as_expected starmatrix "$dir/starmatrix.out"
+  if [ "$prog_ir" -gt "$instruction_target" ]; then
+    echo "bench: size 99 into a file took $prog_ir instructions, more than the target," \
+      "$instruction_target" >&2
+    exit 1
+  fi
+  echo "bench: size 99 into a file took $prog_ir instructions; the target is at most" \
+    "$instruction_target" >&2
+  exit 0
+fi
 
 # Prints "instructions peak-KiB reads writes" for one run on the input file given.
 measure() {
   prog=$1 input=$2 out=$dir/$(basename "$1").out
-  env -i valgrind --tool=callgrind --callgrind-out-file="$dir/callgrind.tmp" "$prog" \
-    <"$input" >"$out" 2>/dev/null
-  instructions=$(sed -n 's/^totals: *//p' "$dir/callgrind.tmp")
+  instructions=$(instructions "$prog" "$input" "$out")
   env -i /usr/bin/time -f %M -o "$dir/time.tmp" "$prog" <"$input" >"$out"
   peak=$(cat "$dir/time.tmp")
   env -i strace -f -e trace=read,write -o "$dir/strace.tmp" "$prog" <"$input" >"$out"
@@ -48,7 +99,8 @@ prog_ir=$1 prog_kb=$2 prog_reads=$3 prog_writes=$4
 # shellcheck disable=SC2046 # four numbers, split into the positional parameters on purpose
 set -- $(measure "$dir/run/floor" "$dir/in99")
 floor_ir=$1 floor_kb=$2 floor_reads=$3 floor_writes=$4
-cmp -s "$dir/starmatrix.out" "$dir/floor.out" || { echo "the floor's output differs" >&2; exit 1; }
+same_as_expected starmatrix "$dir/starmatrix.out"
+same_as_expected "the floor" "$dir/floor.out"
 
 # Pairs of runs, the two programs in turn, so that the machine's drift touches both alike; which
 # goes first alternates, since a run goes a little faster straight after another.
@@ -98,10 +150,11 @@ printf '%-34s %-12s %-18s %s\n' target measured wanted verdict
 check "CPU time / floor, median of pairs" "$cpu_ratio" "<= 1.10" \
   "$(verdict "$(le "$cpu_ratio" 1.10 && echo y)")"
 check "peak memory / floor" "$kb_ratio" "<= 1.2" "$(verdict "$(le "$kb_ratio" 1.2 && echo y)")"
-# The one figure that a shared machine does not disturb, taken against the floor, which starts up
-# through the same C library, so that the library's drift moves both. 12 leaves a compiler's drift
-# some room, but not three instructions more a cell, as the rows' blanking once cost when it was
-# left a cell at a time.
+check "instructions (callgrind)" "$prog_ir" "<= $instruction_target" \
+  "$(verdict "$([ "$prog_ir" -le "$instruction_target" ] && echo y)")"
+# The same figure taken against the floor, which starts up through the same C library, so that
+# the library's drift moves both. 12 leaves a compiler's drift some room, but not three
+# instructions more a cell, such as blanking the rows a cell at a time would cost.
 check "instructions / floor (callgrind)" "$ir_ratio" "<= 12" "$(verdict "$(le "$ir_ratio" 12 && echo y)")"
 check "writes, redirected" "$prog_writes" "2" "$(verdict "$([ "$prog_writes" = 2 ] && echo y)")"
 check "reads, redirected" "$prog_reads" "<= 2" "$(verdict "$([ "$prog_reads" -le 2 ] && echo y)")"

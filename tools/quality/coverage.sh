@@ -11,12 +11,14 @@
 # STARMATRIX_COVERAGE) writes them first, and sends gcov's own messages to
 # build/coverage/gcov-errors.log instead of the standard error that the tests read.
 set -eu
-cd "$(dirname "$0")/../.."
+# shellcheck source=tools/lib.sh
+. "$(dirname "$0")/../lib.sh"
+cd "$root"
 
 tools/host/install-packages.sh build tests coverage
 
 cmake --preset coverage </dev/null >/dev/null
-cmake --build --preset coverage -j2 </dev/null >/dev/null
+cmake --build --preset coverage -j "$jobs" </dev/null >/dev/null
 # Counters of an earlier run would add up with this one's.
 find build/coverage -name '*.gcda' -exec rm -f {} +
 rm -f build/coverage/gcov-errors.log

@@ -29,8 +29,10 @@ time works in build/mutate; another, even one that only lists, stops at once.
 
 Survivors that no test can catch, as the program behaves the same, are listed once, each with its
 reason, in mutants-equivalent beside this tool, found by the file and the texts of the original
-and the mutated line (not by line numbers). Exits 1 when a survivor is not listed there, printing
-each, and 2 for a usage error or when the tests fail before anything is changed.
+and the mutated line (not by line numbers). An entry there that matches no mutant of src/ any
+more is printed at every run, so that the list never keeps a mutant that the code no longer
+gives. Exits 1 when a survivor is not listed there, or an entry is stale, printing each, and 2
+for a usage error or when the tests fail before anything is changed.
 
 --changed mutates only the lines of src/ that differ between REV (default HEAD~1, so the newest
 commit) and the working tree, uncommitted changes included, plus every line of a new, untracked
@@ -253,8 +255,9 @@ def plan_mutants(lines_of):
 # The equivalent mutants' list.
 
 def read_equivalents(path):
-    """(file, original text, mutated text) -> reason. An entry is three lines:
-    FILE: REASON / - ORIGINAL LINE / + MUTATED LINE, the texts without their indentation."""
+    """(file, original text, mutated text) -> where the entry stands (PATH:LINE). An entry is
+    three lines: FILE: REASON / - ORIGINAL LINE / + MUTATED LINE, the texts without their
+    indentation."""
     entries = {}
     if not os.path.exists(path):
         return entries
@@ -267,11 +270,20 @@ def read_equivalents(path):
         if i + 2 >= len(lines) or ": " not in header or not lines[i + 1][1].startswith("- ") or \
                 not lines[i + 2][1].startswith("+ "):
             sys.exit(f"{path}:{number}: expected 'FILE: REASON', '- ORIGINAL', '+ MUTATED'")
-        name, reason = header.split(": ", 1)
+        name = header.split(": ", 1)[0]
         key = (name, lines[i + 1][1][2:].strip(), lines[i + 2][1][2:].strip())
-        entries[key] = reason
+        entries[key] = f"{path}:{number}"
         i += 3
     return entries
+
+
+def stale_equivalents(equivalents, mutants):
+    """The entries of `equivalents` (as read_equivalents gives them) that match none of
+    `mutants`, each as the line that reports it."""
+    made = {mutant.key() for mutant in mutants}
+    return [f"{where}: listed, but no mutant matches it any more ({name}: {original} -> "
+            f"{mutated})" for (name, original, mutated), where in equivalents.items()
+            if (name, original, mutated) not in made]
 
 
 # ----------------------------------------------------------------------------------------------
@@ -435,6 +447,11 @@ def main():
     for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
         signal.signal(number, on_signal)
 
+    # One build and test job for each processor, as tools/lib.sh sets them for the scripts, unless
+    # set: the presets' builds and test runs take them from the environment.
+    for name in ("CMAKE_BUILD_PARALLEL_LEVEL", "CTEST_PARALLEL_LEVEL"):
+        os.environ.setdefault(name, str(len(os.sched_getaffinity(0))))
+
     adopt_orphans()
     os.makedirs(BUILD, exist_ok=True)
     # One run at a time: another would read or build the files that this one mutates.
@@ -452,17 +469,24 @@ def main():
         print(f"mutate: {error}", file=sys.stderr)
         return 2
     equivalents = read_equivalents(EQUIVALENTS)
+    # Checked against every mutant of src/, which only takes reading the sources.
+    stale = stale_equivalents(equivalents, plan_mutants(named_lines([])))
+    for entry in stale:
+        print(entry)
+    if stale:
+        print(f"mutate: {len(stale)} stale entries in tools/quality/mutants-equivalent")
 
     if arguments.list:
         for mutant in plan:
             print(mutant.show())
         print(f"mutate: {len(plan)} mutants")
-        return 0
+        return 1 if stale else 0
     if not plan:
         print("mutate: no line to mutate")
-        return 0
+        return 1 if stale else 0
 
-    return mutate(arguments, plan, equivalents)
+    status = mutate(arguments, plan, equivalents)
+    return status or (1 if stale else 0)
 
 
 def mutate(arguments, plan, equivalents):

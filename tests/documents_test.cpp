@@ -1,0 +1,139 @@
+// The program's facts where people read them, the README and the manual page (and the packages'
+// description), held to the program's own: the largest size, the token limit, the failure
+// report's messages and codes, the prompt, the heading and the star of size 5. Each fact is
+// written once in the program; a document that says otherwise fails here.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "console/input.h"
+#include "console/io_result.h"
+#include "dialogue/dialogue.h"
+#include "expected_output.h"
+
+// The top of the source tree, written by CMake apart from the tests (documents_folder.cpp).
+extern const char* const kSourceFolder;
+
+namespace {
+
+std::string Document(const std::string& name) {
+  std::ifstream file(std::string(kSourceFolder) + "/" + name, std::ios::binary);
+  EXPECT_TRUE(file.is_open()) << name;
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+const char* const Readme = "README.md";
+const char* const ManPage = "packaging/starmatrix.1.in";
+
+// The matches of `pattern` in `text`, each as its groups joined by "|".
+std::vector<std::string> Matches(const std::string& text, const std::string& pattern) {
+  std::vector<std::string> found;
+  const std::regex expression(pattern);
+  for (auto match = std::sregex_iterator(text.begin(), text.end(), expression);
+       match != std::sregex_iterator(); ++match) {
+    std::string groups;
+    for (std::size_t i = 1; i < match->size(); ++i) {
+      groups += (i > 1 ? "|" : "") + (*match)[i].str();
+    }
+    found.push_back(groups);
+  }
+  return found;
+}
+
+// Each fact where a document states it: every match of the pattern names the program's value,
+// and there is one at least.
+TEST(Documents, StateEachFactAsTheProgramHasIt) {
+  const std::string largest = std::to_string(LargestSize);
+  const std::string limit = std::to_string(TokenLimit);
+  const std::string heading = Heading.substr(0, Heading.size() - 2);
+  const struct {
+    const char* Document;
+    std::string Pattern;
+    std::string Value;
+  } facts[] = {
+      {Readme, R"(from 1 to (\d+))", largest},
+      {ManPage, R"(from 1 to (\d+))", largest},
+      {"cmake/packaging.cmake", R"(from 1 to (\d+))", largest},
+      {ManPage, R"(at most (\d+) bytes long)", limit},
+      {ManPage, R"(after its (\d+)(?:st|nd|rd|th) byte)", limit},
+      {ManPage, R"(\.It I/O error (\d+)\.\n)", std::to_string(FileNotOpen.Code)},
+      {Readme, R"(it reports "([^"]*)\.")", EndOfFileMessage},
+      {ManPage, R"(it reports\n\.Dq (.*)\.\n)", EndOfFileMessage},
+      {ManPage, R"(The prompt is\n\.Dq Li (.*)\nfollowed by a blank)",
+       Prompt.substr(0, Prompt.size() - 1)},
+      {ManPage, R"(the heading\n\.Dq Li (.*)\n)", heading},
+  };
+  for (const auto& fact : facts) {
+    SCOPED_TRACE(std::string(fact.Document) + ": " + fact.Pattern);
+    const std::vector<std::string> found = Matches(Document(fact.Document), fact.Pattern);
+    EXPECT_FALSE(found.empty());
+    for (const std::string& value : found) {
+      EXPECT_EQ(value, fact.Value);
+    }
+  }
+}
+
+// The manual page's list of the report's messages: each one a message of the program's table, or
+// "I/O error" and a code; and each message that a failure of the system's can carry, and the end
+// of the input, there, each of Windows' codes with the POSIX code and the number that mean it.
+TEST(Documents, ListTheReportsMessagesWithTheirCodes) {
+  const char* const posixNames[] = {
+#define STARMATRIX_DOCUMENTED_POSIX(message, text, own, posix, windows) #posix,
+      STARMATRIX_IO_MESSAGES(STARMATRIX_DOCUMENTED_POSIX)
+#undef STARMATRIX_DOCUMENTED_POSIX
+  };
+  const std::string page = Document(ManPage);
+  const std::size_t list = page.find("\n.Ar message\nis one of:\n");
+  ASSERT_NE(list, std::string::npos);
+  const std::string section = page.substr(list, page.find("\n.El\n", list) - list);
+  const std::vector<std::string> items = Matches(section, R"(\n\.It (.*)\.\n)");
+  for (const std::string& item : items) {
+    bool known = item.starts_with(NumberedPrefix);
+    for (const IoMessage message : IoMessages) {
+      known = known || (message != IoMessage::Numbered && item == MessageText(message));
+    }
+    EXPECT_TRUE(known) << item;
+  }
+  for (std::size_t i = 0; i < IoMessageCount; ++i) {
+    if (WindowsCodes[i] == 0 && IoMessages[i] != IoMessage::ReadBeyondEndOfFile) {
+      continue;
+    }
+    const std::string entry = "\n.It " + MessageText(IoMessages[i]) + ".\n";
+    SCOPED_TRACE(entry);
+    const std::size_t at = section.find(entry);
+    ASSERT_NE(at, std::string::npos);
+    if (WindowsCodes[i] != 0) {
+      std::smatch codes;
+      ASSERT_TRUE(std::regex_search(section.cbegin() + static_cast<std::ptrdiff_t>(at),
+                                    section.cend(), codes,
+                                    std::regex(R"(\n\.Er ([A-Z]+)\non Linux, (\d+) on Windows)")));
+      EXPECT_EQ(codes[1].str(), posixNames[i]);
+      EXPECT_EQ(codes[2].str(), std::to_string(WindowsCodes[i]));
+    }
+  }
+}
+
+// A document's lines as the program prints them, each line break LF.
+std::string WithLineFeeds(const std::string& printed) {
+  return std::regex_replace(printed, std::regex("\r\n"), "\n");
+}
+
+// The example of size 5, after 4, in the README, and the one of size 5 in the manual page, whose
+// blanks at a line's end are kept by "\&".
+TEST(Documents, ShowTheStarAsTheProgramPrintsIt) {
+  EXPECT_NE(Document(Readme).find("```\n" + Prompt + "4\n" + Prompt + "5\n" +
+                                  WithLineFeeds(Star(5)) + "```\n"),
+            std::string::npos);
+  EXPECT_NE(Document(ManPage).find(
+                "$ printf '5\\en\\en' | starmatrix\n" +
+                std::regex_replace(WithLineFeeds(Prompt + Star(5)), std::regex(" \n"), " \\&\n") +
+                ".Ed\n"),
+            std::string::npos);
+}
+
+}  // namespace
