@@ -74,11 +74,9 @@ void ReadAvailable(int fd, std::string& into, bool& open) {
 }
 
 // Under Wine, the started program's standard error also carries Wine's own messages, of its
-// error channel among them (the WINEDEBUG that tools/wine/run.sh is given below). Each is one
-// line, written whole, that starts with the thread's number and the class and channel, such as
+// error channel (the WINEDEBUG that tools/wine/run.sh gives Wine). Each is one line, written
+// whole, that starts with the thread's number and the class and channel, such as
 // "0024:err:module:import_dll ..."; the program's own lines never do.
-constexpr const char* WineChannels = "err+all";
-
 bool IsWineMessage(std::string_view line) {
   while (line.size() > 5 && line[4] == ':' &&
          line.substr(0, 4).find_first_not_of("0123456789abcdef") == std::string_view::npos) {
@@ -237,10 +235,6 @@ Running::Running(const Launch& launch, std::string_view fileInput) : launch_(lau
       dup2(childOut.Get(), 1);
     }
     dup2(err.Write.Get(), 2);
-    if (program.Where == Host::Wine) {
-      // Wine's error channel on, unless the caller chose the channels (tools/wine/stress.sh).
-      setenv("STARMATRIX_WINEDEBUG", WineChannels, 0);
-    }
     for (const auto& [name, value] : launch.Environment) {
       setenv(name.c_str(), value.c_str(), 1);
     }

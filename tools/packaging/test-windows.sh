@@ -136,7 +136,7 @@ in_wine() {
   (
     cd "$work"
     status=0
-    STARMATRIX_WINEDEBUG=err+all $wine_run "$@" </dev/null 2>"$work/wine.log" || status=$?
+    $wine_run "$@" </dev/null 2>"$work/wine.log" || status=$?
     echo "$status" >"$work/wine.status"
   ) | tr -d '\r'
 }

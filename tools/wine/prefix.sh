@@ -27,7 +27,7 @@ wineserver=$(dirname "$wine")/wineserver
 quiet() {
   log=$(mktemp "$TMPDIR/$script-$(basename "$2").XXXXXX")
   status=0
-  WINEDEBUG=${STARMATRIX_WINEDEBUG:-err+all} timeout "$@" </dev/null >"$log" 2>&1 || status=$?
+  timeout "$@" </dev/null >"$log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
     shift
     echo "$script: $* failed in the prefix $WINEPREFIX (exit $status); its output and Wine's:" >&2

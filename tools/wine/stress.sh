@@ -10,9 +10,10 @@
 # The load (-l build, the default) is what the test command runs beside these suites: another
 # part building, here the native build made from clean again and again without the compiler
 # cache, at the same priority; -l none runs them on an idle machine.
-# Wine writes its error channels (WINEDEBUG, by default "err+all" here; the tests' own runs have
-# "-all") into the programs' standard error, where a test that compares it byte for byte fails on
-# them; that is the point: a failing run then shows Wine's own words.
+# The tests run with Wine's error channel on (wine_environment of tools/lib.sh); -d gives other
+# channels, in WINEDEBUG's words (say, "err+all,+server" to see every request to Wine's server).
+# Wine writes them into the programs' standard error, where the unit tests show them when they
+# fail and the end-to-end tests' launcher takes them apart from the program's own.
 # Each run's record is kept in build/wine-stress/NAME-N (NAME: windows, windows-e2e, packages)
 # when the run fails, and removed when it passes: the suite's output, CTest's log, when it ran,
 # the load average and free memory before and after, and, as the failure was seen, every process
@@ -23,7 +24,7 @@ set -eu
 . "$(dirname "$0")/../lib.sh"
 cd "$root"
 
-runs=100 package_runs=20 load=build winedebug=err+all
+runs=100 package_runs=20 load=build winedebug=
 while getopts n:p:l:d: option; do
   case $option in
     n) runs=$OPTARG ;;
@@ -44,7 +45,7 @@ if [ "$package_runs" -gt 0 ]; then
   tools/packaging/package.sh --test-builds build/package >/dev/null
 fi
 # wine_environment of tools/lib.sh takes the debug channels from here.
-export STARMATRIX_WINEDEBUG="$winedebug"
+[ -z "$winedebug" ] || export STARMATRIX_WINEDEBUG="$winedebug"
 records=$root/build/wine-stress
 mkdir -p "$records"
 
@@ -134,5 +135,6 @@ done
 echo "$script: windows: $runs runs, $failed_windows failed" >&2
 echo "$script: windows-e2e: $runs runs, $failed_windows_e2e failed" >&2
 echo "$script: packages (x64, Wine part): $package_runs runs, $failed_packages failed" >&2
-echo "$script: load: $load; WINEDEBUG=$winedebug; records of failed runs in $records" >&2
+echo "$script: load: $load; Wine's channels: ${winedebug:-those of the tests}; records of failed" \
+  "runs in $records" >&2
 [ $((failed_windows + failed_windows_e2e + failed_packages)) -eq 0 ]
