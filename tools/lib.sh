@@ -21,9 +21,13 @@ step_started=$started
 jobs=$(nproc)
 export CMAKE_BUILD_PARALLEL_LEVEL="$jobs" CTEST_PARALLEL_LEVEL="$jobs"
 
-# The failure reporter: fail MESSAGE prints "SCRIPT: MESSAGE" on standard error and exits 1.
-fail() {
+# Messages: say MESSAGE prints "SCRIPT: MESSAGE" on standard error; fail MESSAGE says it and
+# exits 1.
+say() {
   echo "$script: $*" >&2
+}
+fail() {
+  say "$@"
   exit 1
 }
 # A check that could not run its tests says so, never that they passed: not_run REASON prints

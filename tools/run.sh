@@ -1,8 +1,10 @@
 #!/bin/sh
 # Installs what a build needs when it is missing, builds the program quietly and starts it;
 # the messages of both go to standard error only.
-set -e
-cd "$(dirname "$0")/.."
+set -eu
+# shellcheck source=tools/lib.sh
+. "$(dirname "$0")/lib.sh"
+cd "$root"
 {
   tools/host/install-packages.sh build
   cmake --preset run

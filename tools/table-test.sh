@@ -1,9 +1,8 @@
 #!/bin/sh
 # Tests the table of parts that tools/test.sh ends with: that a part passes only when it ran,
 # that one whose tests could not run (not_run of tools/lib.sh, from a script it runs) is NOT RUN
-# with its reason and fails the run, that a failed part is FAILED, that the part bench is
-# "built", that each part's tests are counted from its log, and that an unknown part ends the
-# command with status 2.
+# with its reason and fails the run, that a failed part is FAILED, that each part's tests are
+# counted from its log, and that an unknown part ends the command with status 2.
 #   tools/table-test.sh
 # test.sh runs in a scratch copy of tools/ and the table of machines, where the scripts that its
 # parts start are stand-ins with a known end, and cmake one that does nothing; nothing is
@@ -25,6 +24,7 @@ stand_in() {
   chmod +x "$copy/$1"
 }
 stand_in tools/host/install-packages.sh 'exit 0'
+stand_in tools/quality/bench.sh 'exit 0'
 stand_in tools/table-test.sh 'exit 0'
 # A part whose suites ran: two CTest summaries and one of Python's unittest.
 stand_in tools/quality/analyze.sh 'echo "100% tests passed, 0 tests failed out of 12"
@@ -75,7 +75,7 @@ done <<EOF
 analyze|passed 18
 coverage|FAILED 10 (exit 1; log: build/test-logs/coverage.log)
 packages|NOT RUN 0 (no machine to run them on; log: build/test-logs/packages.log)
-bench|built 0
+bench|passed 0
 EOF
 expect "last line" "$(tail -n 1 "$work/err" | sed 's/, after .*//')" "test: FAILED: coverage packages"
 grep -q 'still running after not_run' "$work/err" && expect "not_run ends its script" ran ended

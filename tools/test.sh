@@ -41,8 +41,8 @@
 # At the end, a table on standard error gives each part's result, the tests it ran, its time and
 # the processor time of its processes, the log of a part that failed, and the status is 1 when
 # one did. A part passes only when its tests ran: one that could not run them (not_run of
-# tools/lib.sh) is NOT RUN, with the reason, and fails the run like a failure; the part bench,
-# which only builds, is "built". tools/table-test.sh tests the table.
+# tools/lib.sh) is NOT RUN, with the reason, and fails the run like a failure.
+# tools/table-test.sh tests the table.
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -61,7 +61,7 @@ for part; do
   case " $parts " in
     *" $part "*) ;;
     *)
-      echo "test: no part $part; the parts are: $parts" >&2
+      say "no part $part; the parts are: $parts"
       exit 2
       ;;
   esac
@@ -143,7 +143,7 @@ fuzz_target() {
   mkdir -p "build/fuzz/$corpus"
   "build/fuzz/fuzz/$target" -max_total_time=60 -print_final_stats=1 "$@" "build/fuzz/$corpus" \
     "fuzz/$corpus" || {
-    echo "test: fuzz: $target failed, exit $?" >&2
+    say "fuzz: $target failed, exit $?"
     return 1
   }
 }
@@ -243,7 +243,7 @@ start_part() {
   rm -f "$log.status" "$log.cpu"
   date +%s >"$log.began"
   rm -f "$log.not-run"
-  echo "test: $part: started (log: $log)" >&2
+  say "$part: started (log: $log)"
   [ "$slots" -eq 1 ] || label="$part: "
   {
     {
@@ -276,18 +276,16 @@ end_part() {
   reason=$(paste -s -d ';' - 2>/dev/null <"$log.not-run") || reason=""
   rm -f "$log.status" "$log.cpu" "$log.began" "$log.not-run"
   if [ -n "$reason" ]; then
-    echo "test: $part: NOT RUN in $took s ($reason; log: $log)" >&2
+    say "$part: NOT RUN in $took s ($reason; log: $log)"
     printf '%-14s %-8s %5s %6s s %6s s  (%s; log: %s)\n' "$part" "NOT RUN" "$tests" "$took" \
       "$cpu" "$reason" "$log" >"$log.row"
     failed="$failed $part"
     [ "$result" -le 128 ] || stop=yes
   elif [ "$result" -eq 0 ]; then
-    word=passed
-    [ "$part" != bench ] || word=built
-    echo "test: $part: $word in $took s" >&2
-    printf '%-14s %-8s %5s %6s s %6s s\n' "$part" "$word" "$tests" "$took" "$cpu" >"$log.row"
+    say "$part: passed in $took s"
+    printf '%-14s %-8s %5s %6s s %6s s\n' "$part" passed "$tests" "$took" "$cpu" >"$log.row"
   else
-    echo "test: $part: FAILED in $took s (exit $result; log: $log)" >&2
+    say "$part: FAILED in $took s (exit $result; log: $log)"
     printf '%-14s %-8s %5s %6s s %6s s  (exit %s; log: %s)\n' "$part" FAILED "$tests" "$took" \
       "$cpu" "$result" "$log" >"$log.row"
     failed="$failed $part"
@@ -324,7 +322,7 @@ done
 exec 4>&-
 if [ -n "${snapshot:-}" ]; then
   if tools/host/snapshot.sh compare "$snapshot"; then
-    echo "test: the machine is as it was before the tests" >&2
+    say "the machine is as it was before the tests"
   else
     failed="$failed snapshot"
   fi
@@ -335,9 +333,6 @@ fi
     cat "$logs/$part.log.row"
     rm -f "$logs/$part.log.row"
   done
-} | sed 's/^/test: /' >&2
-if [ -n "$failed" ]; then
-  echo "test: FAILED:$failed, after $(since "$started") s" >&2
-  exit 1
-fi
-echo "test: $passed passed in $(since "$started") s" >&2
+} | sed "s/^/$script: /" >&2
+[ -z "$failed" ] || fail "FAILED:$failed, after $(since "$started") s"
+say "$passed passed in $(since "$started") s"

@@ -6,7 +6,9 @@
 # tools/quality/analyze.sh runs it.
 #   tools/cross/check-machine-tables.sh
 set -eu
-cd "$(dirname "$0")/../.."
+# shellcheck source=tools/lib.sh
+. "$(dirname "$0")/../lib.sh"
+cd "$root"
 export LC_ALL=C
 failed=no
 
@@ -71,8 +73,5 @@ readme=$(table README.md "## Platforms" debian rpm tarball) || exit 1
 compare "README.md, ## Platforms" "$(tools/cross/linux-machines.sh debian rpm machine)" "$readme"
 
 rm -f build/machine-tables.expected build/machine-tables.found
-if [ "$failed" = yes ]; then
-  echo "check-machine-tables: the table above differs from packaging/linux-machines" >&2
-  exit 1
-fi
-echo "check-machine-tables: the README's machines are those of packaging/linux-machines" >&2
+[ "$failed" = no ] || fail "the table above differs from packaging/linux-machines"
+say "the README's machines are those of packaging/linux-machines"

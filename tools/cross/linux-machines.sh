@@ -7,7 +7,9 @@
 # "s390x qemu-s390x-static" among its lines; "-" is a column that a machine lacks. An unknown
 # column ends it with status 2.
 set -eu
-cd "$(dirname "$0")/../.."
+# shellcheck source=tools/lib.sh
+. "$(dirname "$0")/../lib.sh"
+cd "$root"
 cross=no
 if [ "${1:-}" = cross ]; then
   cross=yes

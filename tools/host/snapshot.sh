@@ -10,6 +10,8 @@
 # times. Writing a file, or replacing it, sets its change time to the present, which nothing can
 # set back: a file whose record is the same has kept its bytes.
 set -eu
+# shellcheck source=tools/lib.sh
+. "$(dirname "$0")/../lib.sh"
 [ $# -eq 2 ] || { echo "usage: $0 take|compare FILE" >&2; exit 2; }
 export LC_ALL=C
 
@@ -26,12 +28,13 @@ case $1 in
     snapshot >"$2"
     ;;
   compare)
-    [ -f "$2" ] || { echo "$0: no record $2" >&2; exit 2; }
+    [ -f "$2" ] || { say "no record $2"; exit 2; }
     now=$(mktemp)
-    trap 'rm -f "$now"' EXIT
+    # shellcheck disable=SC2016 # expanded when the command runs
+    on_exit 'rm -f "$now"'
     snapshot >"$now"
     if ! cmp -s "$2" "$now"; then
-      echo "$0: the machine is not as $2 recorded it (- then, + now):" >&2
+      say "the machine is not as $2 recorded it (- then, + now):"
       diff -U 0 "$2" "$now" | grep '^[-+][^-+]' | head -n 40 >&2
       exit 1
     fi

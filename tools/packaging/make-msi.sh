@@ -9,6 +9,8 @@
 # and the cabinet keeps each file's time, which is set to it. Used by
 # tools/packaging/package.sh, which installs wixl, msitools and faketime first.
 set -eu
+# shellcheck source=tools/lib.sh
+. "$(dirname "$0")/../lib.sh"
 [ $# -eq 3 ] || { echo "usage: $0 WXS FOLDER MSI" >&2; exit 2; }
 wxs=$1 files=$2 msi=$3
 : "${SOURCE_DATE_EPOCH:?must be set}"
@@ -20,11 +22,11 @@ frozen=$(date -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')
 # wixl finds the files by the names in the source, in its working folder.
 # The package's platform, x64 or x86, is the one the source defines.
 platform=$(sed -n 's/^<?define Platform = "\([^"]*\)"?>$/\1/p' "$wxs")
-[ -n "$platform" ] || { echo "$0: $wxs names no platform" >&2; exit 1; }
+[ -n "$platform" ] || fail "$wxs names no platform"
 (cd "$files" && faketime -f "$frozen" wixl --arch "$platform" --output "$msi" "$wxs")
 
 package_code=$(sed -n 's/.*<Package Id="\([^"]*\)".*/{\1}/p' "$wxs")
-[ -n "$package_code" ] || { echo "$0: $wxs gives no package code" >&2; exit 1; }
+[ -n "$package_code" ] || fail "$wxs gives no package code"
 # msibuild sets the summary's subject, author and template along with the package code: the ones
 # wixl wrote.
 summary() {

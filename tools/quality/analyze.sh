@@ -5,7 +5,7 @@
 # compile the code, clang-tidy with the checks of .clang-tidy over the program's sources in src/,
 # then cppcheck over those and the tests in tests/. Any finding fails the run (exit status 1),
 # after every tool has reported. Installs what a fresh machine lacks; tools/test.sh calls it.
-# Prints how long the scripts' and each build's analysis took.
+# Says how long the scripts' and each build's analysis took.
 #   tools/quality/analyze.sh
 # Each build is only configured, in build/analyze-native and build/analyze-windows, for the
 # compile database that CMake writes there; nothing is compiled.
@@ -21,25 +21,22 @@ cd "$root"
 tools/host/install-packages.sh build tests windows analyzers
 
 failed=""
-times=""
 
 # Every finding of every severity counts; a script silences one only by a directive on the line
 # before it that gives its reason. From the checkout, so that a directive naming a sourced file
 # (# shellcheck source=tools/FILE) finds it, and -x follows it. Every file sourced is among the
 # scripts, so a run that passed is not made again while they, this script and the tools stay the
 # same (remembered of tools/lib.sh).
-started=$(date +%s)
 set +f
 set -- tools/*.sh tools/*/*.sh .ci/run
 set -f
-echo "analyze: shellcheck, $# scripts" >&2
+say "shellcheck, $# scripts"
 key=$({ cat "$0"; contents "$@"; } | digest)
 remembered shellcheck "$# scripts" "$key" shellcheck -x --format=gcc "$@" || failed="$failed shellcheck"
-times="$times shellcheck $(($(date +%s) - started)) s;"
 tools/cross/check-machine-tables.sh || failed="$failed check-machine-tables"
+step "the scripts analyzed"
 
 for build in native windows; do
-  started=$(date +%s)
   dir=build/analyze-$build
   # With the tests, each test source on its own as cppcheck reads them (a build compiles a
   # binary's tests as one), but not those of the Windows executable under Wine, which the native
@@ -78,7 +75,7 @@ for build in native windows; do
   # clang-tidy takes the program's sources only: over the tests it costs four times as long, and
   # GoogleTest's macros make findings of their own.
   files=$(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$db" | grep "^$PWD/src/") || {
-    echo "analyze: no source of src/ in $db" >&2
+    say "no source of src/ in $db"
     exit 1
   }
 
@@ -118,7 +115,7 @@ for build in native windows; do
     pending="$pending $file ${record:-/dev/null}"
     count=$((count + 1))
   done
-  echo "analyze: clang-tidy, $build build: $count files" >&2
+  say "clang-tidy, $build build: $count files"
   # Two files at a time, each one's report shown only when it has a finding, so that a clean
   # file's count of warnings in system headers stays out of the log, and its record made when it
   # has none; xargs fails when a file has one. The inner shell gets a file and its record, and
@@ -128,7 +125,7 @@ for build in native windows; do
     'report=$(clang-tidy --quiet $tidy "$1" 2>&1) || { printf "%s\n" "$report"; exit 1; }; : >"$2"' \
     clang-tidy || failed="$failed clang-tidy($build)"
 
-  echo "analyze: cppcheck, $build build" >&2
+  say "cppcheck, $build build"
   # The tests too, but not GoogleTest's own sources, which the Windows build compiles. cppcheck
   # names the files below the current folder, the checkout, by their relative paths.
   set -- --std=c++20 --file-filter='src/*' --file-filter='tests/*' --library=googletest
@@ -148,12 +145,8 @@ for build in native windows; do
       failed="$failed cppcheck($build)"
   fi
 
-  times="$times $build $(($(date +%s) - started)) s;"
+  step "the $build build analyzed"
 done
 
-echo "analyze: time taken:$times" >&2
-if [ -n "$failed" ]; then
-  echo "analyze: findings from$failed" >&2
-  exit 1
-fi
-echo "analyze: no findings" >&2
+[ -z "$failed" ] || fail "findings from$failed"
+say "no findings"

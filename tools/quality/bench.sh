@@ -54,10 +54,7 @@ instructions() {
 }
 # same_as_expected NAME OUTPUT fails unless OUTPUT holds the bytes expected for size 99.
 same_as_expected() {
-  cmp -s "$dir/expected99" "$2" || {
-    echo "bench: $1 printed other bytes for size 99 than the tests expect" >&2
-    exit 1
-  }
+  cmp -s "$dir/expected99" "$2" || fail "$1 printed other bytes for size 99 than the tests expect"
 }
 
 if [ "$mode" = instructions ]; then
@@ -65,13 +62,11 @@ if [ "$mode" = instructions ]; then
   same_as_expected "the floor" "$dir/floor.out"
   prog_ir=$(instructions "$dir/run/starmatrix" "$dir/in99" "$dir/starmatrix.out")
   same_as_expected starmatrix "$dir/starmatrix.out"
-  if [ "$prog_ir" -gt "$instruction_target" ]; then
-    echo "bench: size 99 into a file took $prog_ir instructions, more than the target," \
-      "$instruction_target" >&2
-    exit 1
-  fi
-  echo "bench: size 99 into a file took $prog_ir instructions; the target is at most" \
-    "$instruction_target" >&2
+  [ "$prog_ir" -le "$instruction_target" ] ||
+    fail "size 99 into a file took $prog_ir instructions, more than the target," \
+      "$instruction_target"
+  say "size 99 into a file took $prog_ir instructions; the target is at most" \
+    "$instruction_target"
   exit 0
 fi
 
