@@ -23,7 +23,8 @@ wineserver=$(dirname "$wine")/wineserver
 # is started here away from the caller's: a test's pipe held open by one of them would stall that
 # test. Their output, with Wine's error channel, goes to a log of the step's own in the prefix's
 # temporary folder, which a step that fails shows on standard error. Each step is bounded in
-# time, so a Wine that does not answer fails this script, never hangs it.
+# time, so a Wine that does not answer fails this script, never hangs it. Wine itself runs with
+# the address layout fixed, for the reason that tools/wine/run.sh gives.
 quiet() {
   log=$(mktemp "$TMPDIR/$script-$(basename "$2").XXXXXX")
   status=0
@@ -49,12 +50,12 @@ case $1 in
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       mkdir -p "$WINEPREFIX"
       echo "Creating the Wine prefix $WINEPREFIX" >&2
-      quiet 300 "$wine" wineboot
+      quiet 300 setarch -R "$wine" wineboot
       quiet 120 "$wineserver" -w
     fi
     # A server left by an earlier run is reused; -p fails then, which is fine.
     quiet 30 "$wineserver" -p 2>/dev/null || true
-    quiet 120 "$wine" wineboot
+    quiet 120 setarch -R "$wine" wineboot
     ;;
   stop)
     # Without a server running, both fail, which is fine.

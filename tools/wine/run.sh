@@ -31,4 +31,12 @@ if ! server_running; then
   flock -o "$prefix.lock" sh "$tools/wine/prefix.sh" "$wine" start "$prefix" ||
     fail "the prefix $prefix could not be made ready, so $1 was not started"
 fi
-exec "$wine" "$@"
+# Wine runs with the address layout fixed (setarch -R). Debian's Wine has no preloader, so Wine
+# reserves the addresses that it must have, its shared user data at 0x7ffe0000 above all, only
+# once its loader runs; and the kernel starts the heap of that loader, a program at 0x7d000000,
+# anywhere in the gigabyte above it. About one start in a thousand, the heap lies over that page
+# already, and Wine ends at once with status 1 and nothing on standard output, saying only on its
+# error channel "failed to map the shared user data: c0000018". Without the randomization the
+# heap starts right after the loader, far below. Every process that Wine starts in turn inherits
+# the fixed layout.
+exec setarch -R "$wine" "$@"
