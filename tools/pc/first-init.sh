@@ -23,7 +23,11 @@ until [ -b /dev/vda ]; do
   [ "$tries" -le 100 ] || halt_with "no system disk /dev/vda"
   sleep 0.1
 done
-nine="-t 9p -o trans=virtio,version=9p2000.L,msize=1048576"
+# The checkout through the page cache (cache=loose): read uncached, a file comes in pieces of at
+# most the share's message size, and Wine's loader, which reads a program's sections whole, ran
+# the 32-bit tests' programs (sections of over a megabyte) with holes in their code. Nothing
+# changes the checkout outside while the PC runs.
+nine="-t 9p -o trans=virtio,version=9p2000.L,msize=1048576,cache=loose"
 mount -t ext4 /dev/vda /root || halt_with "cannot mount the system disk"
 mkdir -p "/root$STARMATRIX_ROOT" /root/exchange
 # shellcheck disable=SC2086 # the options, a word each
