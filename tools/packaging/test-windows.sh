@@ -141,7 +141,11 @@ if [ -z "$in_pc" ]; then
       assignment old_msi "$old_msi"
       assignment company "$company"
     } >"$handoff/values"
-    tools/pc/run.sh --timeout 1200 "tools/packaging/test-windows.sh --in-pc $handoff $architecture"
+    # The 32-bit tests' prefix, kept on the PC's disk (the part windows-i686), is the seed of
+    # this run's own there: making a prefix under the PC's emulated processor can take longer
+    # than tools/wine/prefix.sh allows.
+    tools/pc/run.sh --timeout 1200 --keep build/windows-i686/wineprefix \
+      "tools/packaging/test-windows.sh --in-pc $handoff $architecture"
     exit
   fi
 else
@@ -150,6 +154,11 @@ else
   . "$in_pc/values"
   top=$in_pc/${zip%.zip}
   cp -R "$in_pc/$msi" "$in_pc/old" "$work/"
+  seed=$root/build/windows-i686/wineprefix
+  if [ -f "$seed/system.reg" ]; then
+    echo "$script: the Wine prefix, a copy of $seed" >&2
+    cp -a "$seed" "$work/wineprefix"
+  fi
 fi
 
 # A Wine prefix of this run's own, made ready first, as the Windows tests' fixture does: making
