@@ -28,7 +28,9 @@
 #   linux-MACHINE  one Linux machine of packaging/linux-machines, built and tested under
 #                  qemu-user-static (tools/cross/test-linux.sh MACHINE), for each but this build
 #                  machine
-#   windows-i686   the 32-bit Windows build, its tests under Wine's 32-bit loader
+#   windows-i686   the 32-bit Windows build, its tests under Wine's 32-bit loader, and its zip and
+#                  installer under it, in the emulated PC of tools/pc/ where this machine's kernel
+#                  starts no 32-bit program
 # With no part, it also checks at the end that the machine's installed packages, /usr/bin,
 # /usr/local and manual pages are as they were after the installs (tools/host/snapshot.sh).
 # An unknown part ends it at once, before anything is installed or built, with status 2.
@@ -158,8 +160,13 @@ cross() {
 }
 
 # The 32-bit Windows build, and its tests under Wine's 32-bit loader: the unit, seam and fault
-# tests, then the end-to-end tests against its program. Where the loader cannot run (loader_runs
-# of tools/lib.sh), the tests cannot either, and the part says so.
+# tests, then the end-to-end tests against its program, then its zip and installer
+# (tools/packaging/test-windows.sh x86, of packages made apart in build/package-x86, so that the
+# packages part's are never touched). Where this machine's kernel starts 32-bit
+# programs (loader_runs of tools/lib.sh), they run here; elsewhere in the emulated PC
+# (tools/pc/run.sh), which runs the two suites of CTest in one boot, its Wine prefix kept on the
+# PC's own disk. Either way the part says which. The PC's run is bounded in time: a test that
+# hangs fails after its CTest time limit, a PC that hangs or does not boot after 25 minutes.
 windows_i686() {
   tools/host/install-packages.sh build tests cross-windows-i686 wine32
   test_build windows-i686
@@ -167,13 +174,22 @@ windows_i686() {
   i686-w64-mingw32-objdump -f "$program" | grep -q 'file format pei-i386' || {
     fail "$program is not a 32-bit Windows program"
   }
-  if ! loader_runs "$wine32"; then
-    not_run "windows-i686 built, but this machine's kernel starts no 32-bit program, so Wine's" \
-      "32-bit loader cannot run its tests"
-  fi
-  in_build windows-i686 ctest --preset windows-i686
   test_build native
-  in_build native ctest --preset windows-i686-e2e
+  if loader_runs "$wine32"; then
+    echo "test: windows-i686: its tests run on this machine, whose kernel starts 32-bit programs" >&2
+    in_build windows-i686 ctest --preset windows-i686
+    in_build native ctest --preset windows-i686-e2e
+  else
+    echo "test: windows-i686: its tests run in the emulated PC: this machine's kernel starts no" \
+      "32-bit program" >&2
+    tools/host/install-packages.sh pc
+    # shellcheck disable=SC2016 # expanded in the PC
+    in_build windows-i686 in_build native tools/pc/run.sh --timeout 1500 \
+      --keep build/windows-i686/wineprefix --keep build/windows-i686/wineprefix.tmp \
+      'ctest --preset windows-i686; unit=$?; ctest --preset windows-i686-e2e || exit; exit $unit'
+  fi
+  tools/packaging/windows-i686-packages.sh build/package-x86
+  tools/packaging/test-windows.sh x86 build/package-x86
 }
 
 # One part, in a shell of its own, so that its first failing command ends the part alone.

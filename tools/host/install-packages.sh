@@ -4,6 +4,9 @@
 # machine's. A cross machine's group, cross-linux-MACHINE, is the group cross-linux and the
 # machine's compiler, as packaging/linux-machines gives it (cross_compilers of tools/lib.sh).
 #   tools/host/install-packages.sh GROUP...
+#   tools/host/install-packages.sh --list GROUP...   prints the groups' packages, installs nothing
+# The group pc-system is the emulated PC's system's (tools/pc/system.sh lists it with --list): it
+# is never installed on this machine, and "all" leaves it out.
 # A package named with an architecture (wine32:i386) is checked and installed for it, and that
 # architecture is added to dpkg's foreign ones first when missing, as in a bare Debian root.
 # apt-get's messages go to standard error. Needs root, or sudo, when something is missing.
@@ -11,13 +14,19 @@ set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/../lib.sh"
 list=$tools/host/debian-packages
-[ $# -gt 0 ] || { echo "usage: $0 GROUP... | all" >&2; exit 2; }
+list_only=no
+if [ "${1:-}" = --list ]; then
+  list_only=yes
+  shift
+fi
+[ $# -gt 0 ] || { echo "usage: $0 [--list] GROUP... | all" >&2; exit 2; }
 
 # The packages of the group $1 of the list; fails when the list has no such group.
 group() {
   awk -v group="$1" '
     /^[ \t]*(#|$)/ { next }
     { name = $1; sub(/:$/, "", name) }
+    group == "all" && name == "pc-system" { next }
     group == "all" || name == group { $1 = ""; print; hit = 1 }
     END { exit !hit }' "$list"
 }
@@ -35,6 +44,13 @@ for name; do
       }
       found="$(group cross-linux) $compiler"
       ;;
+    pc-system)
+      [ "$list_only" = yes ] || {
+        echo "$0: the group $name is the emulated PC's system's, never this machine's" >&2
+        exit 2
+      }
+      found=$(group "$name")
+      ;;
     *)
       found=$(group "$name") || {
         echo "$0: no group $name in $list" >&2
@@ -45,6 +61,11 @@ for name; do
   packages="$packages $found"
 done
 
+if [ "$list_only" = yes ]; then
+  # shellcheck disable=SC2086 # one word a package
+  echo $packages
+  exit 0
+fi
 missing=""
 for package in $packages; do
   case " $missing " in *" $package "*) continue ;; esac

@@ -8,8 +8,8 @@
 #   tools/packaging/test-rpm.sh       the RPM packages, each installed into a scratch root
 #   tools/packaging/test-tarball.sh   the tarballs, each machine's program run
 #   tools/packaging/test-windows.sh   a Windows architecture's zip and installer, in a scratch
-#                                     Wine prefix: x64, then x86 (whose tests under Wine need a
-#                                     kernel that runs 32-bit programs, and say when they cannot)
+#                                     Wine prefix: x64 (x86's, which may need the emulated PC,
+#                                     the part windows-i686 of tools/test.sh tests)
 # A record of the machine (tools/host/snapshot.sh), taken once what the tests need is installed,
 # must be the same at the end: the installed Debian packages and the files under /usr/bin,
 # /usr/local and /usr/share/man. Needs root (dpkg); builds what it needs, the end-to-end tests'
@@ -58,7 +58,6 @@ tools/packaging/test-debian.sh "$packages"
 tools/packaging/test-rpm.sh "$packages"
 tools/packaging/test-tarball.sh "$packages"
 tools/packaging/test-windows.sh x64 "$packages"
-tools/packaging/test-windows.sh x86 "$packages"
 
 wait "$again" || {
   cat "$again_log" >&2

@@ -11,9 +11,10 @@
 # installed programs, uninstalls it and checks that nothing of it is left; replaces an older
 # version with it and refuses the way back. All of it in a Wine prefix of its own, made in the
 # scratch folder and thrown away with it. x86's loader needs a kernel that runs 32-bit programs:
-# on one that runs none (ia32_emulation=off) only the checks before Wine are made, and a line on
-# standard error says that the rest was not run. Installs what it needs when it is missing, and
-# builds the end-to-end tests' binary in build/native.
+# on one that runs none (ia32_emulation=off) the checks under Wine run in the emulated PC
+# (tools/pc/run.sh), as this script given --in-pc FOLDER, FOLDER holding what this run made for
+# them (in build/pc, which the PC sees), and a line on standard error says so. Installs what it
+# needs when it is missing, and builds the end-to-end tests' binary in build/native.
 # shellcheck source=tools/packaging/common.sh
 . "$(dirname "$0")/common.sh"
 
@@ -23,6 +24,11 @@
 # language) and Program Files folder as the installer names them, the folder in Program Files of
 # its Wine prefix that it installs into, its groups of tools/host/debian-packages.
 usage="usage: $0 x64|x86 [FOLDER]"
+in_pc=""
+if [ "${1:-}" = --in-pc ]; then
+  in_pc=$2
+  shift 2
+fi
 [ $# -ge 1 ] || { echo "$usage" >&2; exit 2; }
 architecture=$1
 shift
@@ -43,57 +49,116 @@ case $architecture in
   *) echo "$usage" >&2; exit 2 ;;
 esac
 
-# shellcheck disable=SC2086 # one word a group
-tools/host/install-packages.sh build tests packages msi $groups
-build_end_to_end
-use_packages "$@"
-windows=$packages/$build
-zip=starmatrix-$version-$zip_name.zip
-msi=starmatrix-$version-$architecture.msi
-for file in "$zip" "$msi" "$build/starmatrix.exe"; do
-  [ -f "$packages/$file" ] || fail "$file was not built"
-done
-
-# The Windows file properties: each value follows its name in the version resource.
-resource_value() {
-  strings -el "$windows/starmatrix.exe" | sed -n "/^$1\$/{n;p;q}"
+# assignment NAME VALUE: a line of the shell that sets NAME to VALUE.
+assignment() {
+  printf "%s='%s'\n" "$1" "$(printf '%s' "$2" | sed "s/'/'\\\\''/g")"
 }
-[ "$(resource_value FileVersion)" = "$version" ] || fail "starmatrix.exe: FileVersion is not $version"
-[ "$(resource_value ProductVersion)" = "$version" ] ||
-  fail "starmatrix.exe: ProductVersion is not $version"
-[ "$(resource_value FileDescription)" = "$description" ] ||
-  fail "starmatrix.exe: FileDescription is not the project's description"
+# The older version that the installer must replace, and must not be replaced by.
+old_version=0.9.0
+old_product_code='{6A0C1E52-93D4-4F7B-8E21-5B7F0D3C9A64}'
+if [ -z "$in_pc" ]; then
+  # shellcheck disable=SC2086 # one word a group
+  tools/host/install-packages.sh build tests packages msi $groups
+  build_end_to_end
+  use_packages "$@"
+  windows=$packages/$build
+  zip=starmatrix-$version-$zip_name.zip
+  msi=starmatrix-$version-$architecture.msi
+  for file in "$zip" "$msi" "$build/starmatrix.exe"; do
+    [ -f "$packages/$file" ] || fail "$file was not built"
+  done
 
-# The zip, unpacked into a fresh folder: the stripped program, README, LICENSE and notices.
-unpacked=$work/unzipped
-mkdir "$unpacked"
-unzip -q "$packages/$zip" -d "$unpacked"
-top=$unpacked/${zip%.zip}
-if [ "$(names "$unpacked")" != "${zip%.zip} " ] ||
-  [ "$(names "$top")" != "LICENSE README.md THIRD-PARTY-NOTICES starmatrix.exe " ]; then
-  fail "$zip holds other files: $(cd "$unpacked" && find . | sort)"
-fi
-if "$objdump" -t "$top/starmatrix.exe" | grep -q '^\['; then
-  fail "starmatrix.exe in $zip still has its symbols"
-fi
-for program in "$windows/starmatrix.exe" "$top/starmatrix.exe"; do
-  format=$("$objdump" -f "$program" 2>&1 | sed -n 's/.*file format //p')
-  [ "$format" = "$pe_format" ] || fail "$program is not a $pe_format program: $format"
-done
+  # The Windows file properties: each value follows its name in the version resource.
+  resource_value() {
+    strings -el "$windows/starmatrix.exe" | sed -n "/^$1\$/{n;p;q}"
+  }
+  [ "$(resource_value FileVersion)" = "$version" ] || fail "starmatrix.exe: FileVersion is not $version"
+  [ "$(resource_value ProductVersion)" = "$version" ] ||
+    fail "starmatrix.exe: ProductVersion is not $version"
+  [ "$(resource_value FileDescription)" = "$description" ] ||
+    fail "starmatrix.exe: FileDescription is not the project's description"
 
-# The installer's platform, in its summary, and the Program Files folder it installs into.
-template=$(msiinfo suminfo "$packages/$msi" | sed -n 's/^Template: //p')
-[ "$template" = "$msi_template" ] || fail "$msi: its template is $template, not $msi_template"
-msiinfo export "$packages/$msi" Directory | tr -d '\r' |
-  grep -q -x "INSTALLDIR	$msi_program_files	starmatrix" ||
-  fail "$msi does not install into starmatrix in $msi_program_files"
+  # The zip, unpacked into a fresh folder: the stripped program, README, LICENSE and notices.
+  unpacked=$work/unzipped
+  mkdir "$unpacked"
+  unzip -q "$packages/$zip" -d "$unpacked"
+  top=$unpacked/${zip%.zip}
+  if [ "$(names "$unpacked")" != "${zip%.zip} " ] ||
+    [ "$(names "$top")" != "LICENSE README.md THIRD-PARTY-NOTICES starmatrix.exe " ]; then
+    fail "$zip holds other files: $(cd "$unpacked" && find . | sort)"
+  fi
+  if "$objdump" -t "$top/starmatrix.exe" | grep -q '^\['; then
+    fail "starmatrix.exe in $zip still has its symbols"
+  fi
+  for program in "$windows/starmatrix.exe" "$top/starmatrix.exe"; do
+    format=$("$objdump" -f "$program" 2>&1 | sed -n 's/.*file format //p')
+    [ "$format" = "$pe_format" ] || fail "$program is not a $pe_format program: $format"
+  done
 
-# The rest runs programs under Wine. A kernel that runs no 32-bit program runs no 32-bit loader:
-# there the rest cannot run, and the line says so; a 64-bit loader that does not run is a failure.
-if ! loader_runs "$wine"; then
-  [ "$wine_32_bit" = yes ] || fail "$wine does not run on this machine"
-  not_run "$architecture: the packages' files checked, but not their tests under Wine: this" \
-    "machine's kernel starts no 32-bit program, so Wine's 32-bit loader $wine cannot run"
+  # The installer's platform, in its summary, and the Program Files folder it installs into.
+  template=$(msiinfo suminfo "$packages/$msi" | sed -n 's/^Template: //p')
+  [ "$template" = "$msi_template" ] || fail "$msi: its template is $template, not $msi_template"
+  msiinfo export "$packages/$msi" Directory | tr -d '\r' |
+    grep -q -x "INSTALLDIR	$msi_program_files	starmatrix" ||
+    fail "$msi does not install into starmatrix in $msi_program_files"
+
+  product_code=$(msiinfo export "$packages/$msi" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p')
+  # An older version, made of the same files by the same script, to be replaced in place.
+  sed -e "s/<Product Id=\"[^\"]*\"/<Product Id=\"$old_product_code\"/" \
+    -e 's/<Package Id="[^"]*"/<Package Id="0F4B8D27-61E3-4C95-A7D0-3E9B2C58F1A6"/' \
+    -e "s/ Version=\"$version\"/ Version=\"$old_version\"/" \
+    "$windows/packaging/starmatrix.wxs" >"$work/old.wxs"
+  old_msi=old/starmatrix-$old_version-$architecture.msi
+  # Its files are the zip's, unpacked once more: make-msi.sh sets their times.
+  mkdir "$work/old" "$work/old/files"
+  unzip -q "$packages/$zip" -d "$work/old/files"
+  SOURCE_DATE_EPOCH=$(date +%s) tools/packaging/make-msi.sh "$work/old.wxs" \
+    "$work/old/files/${zip%.zip}" "$work/$old_msi" </dev/null 2>/dev/null
+  # The installers are run from the scratch folder, by their names there.
+  cp "$packages/$msi" "$work/$msi"
+  company=$(resource_value CompanyName)
+
+  # The rest runs programs under Wine. A kernel that runs no 32-bit program runs no 32-bit
+  # loader: there the rest runs in the emulated PC (tools/pc/run.sh), this script once more,
+  # given what it made here in a folder of the checkout, which the PC sees; a 64-bit loader that
+  # does not run is a failure.
+  if ! loader_runs "$wine"; then
+    [ "$wine_32_bit" = yes ] || fail "$wine does not run on this machine"
+    echo "$script: $architecture: this machine's kernel starts no 32-bit program; the checks" \
+      "under Wine run in the emulated PC" >&2
+    handoff=$root/build/pc/test-windows-$architecture
+    rm -rf "$handoff"
+    mkdir -p "$handoff"
+    # shellcheck disable=SC2016 # expanded when the command runs
+    on_exit 'rm -rf "$handoff"'
+    cp -R "$top" "$work/$msi" "$work/old" "$handoff/"
+    # The values, each as a line of the shell that sets it.
+    {
+      assignment version "$version"
+      assignment zip "$zip"
+      assignment msi "$msi"
+      assignment product_code "$product_code"
+      assignment old_msi "$old_msi"
+      assignment company "$company"
+    } >"$handoff/values"
+    # The 32-bit tests' prefix, kept on the PC's disk (the part windows-i686), is the seed of
+    # this run's own there: making a prefix under the PC's emulated processor can take longer
+    # than tools/wine/prefix.sh allows.
+    tools/pc/run.sh --timeout 1200 --keep build/windows-i686/wineprefix \
+      "tools/packaging/test-windows.sh --in-pc $handoff $architecture"
+    exit
+  fi
+else
+  # In the PC: what the run outside made, its files copied into this run's scratch folder.
+  # shellcheck source=/dev/null
+  . "$in_pc/values"
+  top=$in_pc/${zip%.zip}
+  cp -R "$in_pc/$msi" "$in_pc/old" "$work/"
+  seed=$root/build/windows-i686/wineprefix
+  if [ -f "$seed/system.reg" ]; then
+    echo "$script: the Wine prefix, a copy of $seed" >&2
+    cp -a "$seed" "$work/wineprefix"
+  fi
 fi
 
 # A Wine prefix of this run's own, made ready first, as the Windows tests' fixture does: making
@@ -112,22 +177,6 @@ end_to_end "$wine_run $top/starmatrix.exe" ||
 # /x takes it all away again.
 installed="$prefix/drive_c/$program_files/starmatrix"
 folder="C:\\$program_files\\starmatrix\\"
-product_code=$(msiinfo export "$packages/$msi" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p')
-# An older version, made of the same files by the same script, to be replaced in place.
-old_version=0.9.0
-old_product_code='{6A0C1E52-93D4-4F7B-8E21-5B7F0D3C9A64}'
-sed -e "s/<Product Id=\"[^\"]*\"/<Product Id=\"$old_product_code\"/" \
-  -e 's/<Package Id="[^"]*"/<Package Id="0F4B8D27-61E3-4C95-A7D0-3E9B2C58F1A6"/' \
-  -e "s/ Version=\"$version\"/ Version=\"$old_version\"/" \
-  "$windows/packaging/starmatrix.wxs" >"$work/old.wxs"
-old_msi=old/starmatrix-$old_version-$architecture.msi
-# Its files are the zip's, unpacked once more: make-msi.sh sets their times.
-mkdir "$work/old" "$work/old/files"
-unzip -q "$packages/$zip" -d "$work/old/files"
-SOURCE_DATE_EPOCH=$(date +%s) tools/packaging/make-msi.sh "$work/old.wxs" \
-  "$work/old/files/${zip%.zip}" "$work/$old_msi" </dev/null 2>/dev/null
-# The installers are run from the scratch folder, by their names there.
-cp "$packages/$msi" "$work/$msi"
 # A Windows command in a new process, with the scratch folder as its working folder; cmd's line
 # ends are dropped. Its standard error, with Wine's error channel, and its status are kept in the
 # scratch folder for the checks below: wine_said gives a failure message what it said,
@@ -226,7 +275,7 @@ cmp -s "$installed/starmatrix.exe" "$top/starmatrix.exe" ||
 prints_star "cmd /c starmatrix" cmd_starmatrix
 [ "$(listed "$product_code" DisplayVersion)" = "$version" ] ||
   fail "the list of installed programs does not show version $version"
-[ "$(listed "$product_code" Publisher)" = "$(resource_value CompanyName)" ] ||
+[ "$(listed "$product_code" Publisher)" = "$company" ] ||
   fail "the list of installed programs does not show the publisher that starmatrix.exe names"
 # The program by its bare name, as the loader finds it through PATH.
 end_to_end "$wine_run starmatrix.exe" ||

@@ -1,0 +1,46 @@
+#!/bin/sh
+# The emulated PC's init once its system is mounted (tools/pc/first-init.sh hands over to it):
+# mounts what programs expect (/proc, /sys, /dev/pts, /dev/shm, a tmpfs /tmp and /run), the PC's
+# kept disk, when tools/pc/run.sh gives one, at /keep, and binds each folder of the checkout
+# that /exchange/keep lists (a line each) to a folder of that disk; then runs /exchange/command,
+# its output on the console, its exit status written to /exchange/status, and powers the PC off.
+# With no command it opens a shell on the console instead (tools/pc/run.sh --shell).
+export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root
+export LC_ALL=C.UTF-8 TERM="${TERM:-linux}"
+# The system has no mount, poweroff and the like of its own: busybox's, after the system's own
+# commands in PATH.
+/bin/busybox mount -t tmpfs tmpfs /run
+mkdir /run/busybox
+/bin/busybox --install -s /run/busybox
+export PATH="$PATH:/run/busybox"
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+mkdir -p /dev/pts /dev/shm
+mount -t devpts -o newinstance,ptmxmode=0666 devpts /dev/pts
+mount -t tmpfs tmpfs /dev/shm
+mount -t tmpfs tmpfs /tmp
+hostname pc
+ip link set lo up
+status=1
+if [ -b /dev/vdb ]; then
+  mkdir -p /keep
+  mount -t ext4 /dev/vdb /keep || echo "pc: cannot mount the kept disk /dev/vdb" >&2
+fi
+if [ -f /exchange/keep ]; then
+  while read -r folder; do
+    kept=/keep$folder
+    mkdir -p "$kept" "$folder" && mount --bind "$kept" "$folder" ||
+      echo "pc: cannot keep $folder on the kept disk" >&2
+  done </exchange/keep
+fi
+if [ -f /exchange/command ]; then
+  # The console is a terminal, but its output is read as a log: no colours.
+  TERM=dumb sh /exchange/command </dev/null
+  status=$?
+  echo "$status" >/exchange/status
+else
+  echo "pc: a shell in the PC, in the checkout; 'exit' powers the PC off" >&2
+  cd "$STARMATRIX_ROOT" && setsid -c sh </dev/console >/dev/console 2>&1
+fi
+sync
+/bin/busybox poweroff -f
