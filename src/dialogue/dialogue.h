@@ -10,8 +10,10 @@
 // The size chosen by the user; every reading attempt stores what it read.
 extern std::int32_t GridSize;
 
-// The largest size asked for; the smallest is 1. The help text names it.
-inline constexpr std::int32_t LargestSize = 99;
+// The largest size asked for; the smallest is 1. Written as a macro as well, for the help text,
+// which names it in a string literal as the version is named (options.cpp).
+#define STARMATRIX_LARGEST_SIZE 99
+inline constexpr std::int32_t LargestSize = STARMATRIX_LARGEST_SIZE;
 
 // Asks until `size` holds a value from 1 to LargestSize read without error. Ends the program
 // through the failure report when the input ends, or a read fails, before a token.
