@@ -21,7 +21,7 @@ function(starmatrix_add_wine_fixture name loader prefix)
   set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tools/wine/prefix.sh)
   add_test(NAME ${name}_prefix_start COMMAND sh ${script} ${loader} start ${prefix})
   add_test(NAME ${name}_prefix_stop COMMAND sh ${script} ${loader} stop ${prefix})
-  set_tests_properties(${name}_prefix_start PROPERTIES FIXTURES_SETUP ${name} TIMEOUT 600
+  set_tests_properties(${name}_prefix_start PROPERTIES FIXTURES_SETUP ${name} TIMEOUT 1200
                        LABELS ${name})
   set_tests_properties(${name}_prefix_stop PROPERTIES FIXTURES_CLEANUP ${name} TIMEOUT 120
                        LABELS ${name})

@@ -177,17 +177,15 @@ end_to_end "$wine_run $top/starmatrix.exe" ||
 # /x takes it all away again.
 installed="$prefix/drive_c/$program_files/starmatrix"
 folder="C:\\$program_files\\starmatrix\\"
-# A Windows command in a new process, with the scratch folder as its working folder; cmd's line
-# ends are dropped. Its standard error, with Wine's error channel, and its status are kept in the
-# scratch folder for the checks below: wine_said gives a failure message what it said,
-# reg_answered whether reg ran and answered.
+# A Windows command in a new process, with the scratch folder as its working folder; its output
+# is printed without cmd's line ends. Its output, its standard error (with Wine's error channel)
+# and its status are also kept in the scratch folder for the checks below: wine_said gives a
+# failure message what it said on standard error, reg_answered whether reg ran and answered.
 in_wine() {
-  (
-    cd "$work"
-    status=0
-    $wine_run "$@" </dev/null 2>"$work/wine.log" || status=$?
-    echo "$status" >"$work/wine.status"
-  ) | tr -d '\r'
+  status=0
+  (cd "$work" && $wine_run "$@" </dev/null >"$work/wine.out" 2>"$work/wine.log") || status=$?
+  echo "$status" >"$work/wine.status"
+  tr -d '\r' <"$work/wine.out"
 }
 run_msiexec() {
   in_wine msiexec "$@" /qn >/dev/null
@@ -200,12 +198,13 @@ wine_said() {
     printf '; it wrote nothing to standard error'
   fi
 }
-# Whether the last reg query ran and answered: found, or said that it found no such key or value
-# (status 1), so that an empty answer means "not there", not "Wine never started reg".
+# Whether the last reg query ran and answered: found, or said on its output that it found no such
+# key or value (status 1), so that an empty answer means "not there", not "Wine never started
+# reg".
 reg_answered() {
   case $(cat "$work/wine.status") in
     0) ;;
-    1) grep -q '^reg: Unable to find the specified registry' "$work/wine.log" ;;
+    1) grep -q '^reg: Unable to find the specified registry' "$work/wine.out" ;;
     *) false ;;
   esac
 }

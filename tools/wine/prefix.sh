@@ -50,7 +50,9 @@ case $1 in
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       mkdir -p "$WINEPREFIX"
       echo "Creating the Wine prefix $WINEPREFIX" >&2
-      quiet 300 setarch -R "$wine" wineboot
+      # Under an emulated PC's TCG, with builds beside it, a 32-bit prefix took over five
+      # minutes to make.
+      quiet 900 setarch -R "$wine" wineboot
       quiet 120 "$wineserver" -w
     fi
     # A server left by an earlier run is reused; -p fails then, which is fine.
