@@ -176,15 +176,15 @@ windows_i686() {
   }
   test_build native
   if loader_runs "$wine32"; then
-    echo "test: windows-i686: its tests run on this machine, whose kernel starts 32-bit programs" >&2
+    say "windows-i686: its tests run on this machine, whose kernel starts 32-bit programs"
     in_build windows-i686 ctest --preset windows-i686
     in_build native ctest --preset windows-i686-e2e
   else
-    echo "test: windows-i686: its tests run in the emulated PC: this machine's kernel starts no" \
-      "32-bit program" >&2
+    say "windows-i686: its tests run in the emulated PC: this machine's kernel starts no" \
+      "32-bit program"
     tools/host/install-packages.sh pc
     # shellcheck disable=SC2016 # expanded in the PC
-    in_build windows-i686 in_build native tools/pc/run.sh --timeout 1500 \
+    in_build windows-i686 in_build native tools/pc/run.sh --timeout 2700 \
       --keep build/windows-i686/wineprefix --keep build/windows-i686/wineprefix.tmp \
       'ctest --preset windows-i686; unit=$?; ctest --preset windows-i686-e2e || exit; exit $unit'
   fi
