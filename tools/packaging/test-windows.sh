@@ -132,6 +132,8 @@ if [ -z "$in_pc" ]; then
     # shellcheck disable=SC2016 # expanded when the command runs
     on_exit 'rm -rf "$handoff"'
     cp -R "$top" "$work/$msi" "$work/old" "$handoff/"
+    # The bytes that a size of 5 prints, made here: the PC has no compiler to make them with.
+    expected_star 5 >"$handoff/expected.out" || fail "the expected bytes cannot be made"
     # The values, each as a line of the shell that sets it.
     {
       assignment version "$version"
@@ -154,6 +156,7 @@ else
   . "$in_pc/values"
   top=$in_pc/${zip%.zip}
   cp -R "$in_pc/$msi" "$in_pc/old" "$work/"
+  cp "$in_pc/expected.out" "$expected"
   seed=$root/build/windows-i686/wineprefix
   if [ -f "$seed/system.reg" ]; then
     echo "$script: the Wine prefix, a copy of $seed" >&2
