@@ -35,7 +35,7 @@ fail() {
 # STARMATRIX_NOT_RUN names, when set (tools/test.sh sets it for each part, whose row of the table
 # then says NOT RUN with the reason), and exits 1, so that whoever ran it fails too.
 not_run() {
-  echo "$script: NOT RUN: $*" >&2
+  say "NOT RUN: $*"
   [ -z "${STARMATRIX_NOT_RUN:-}" ] || echo "$*" >>"$STARMATRIX_NOT_RUN"
   exit 1
 }

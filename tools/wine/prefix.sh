@@ -31,7 +31,7 @@ quiet() {
   timeout "$@" </dev/null >"$log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
     shift
-    echo "$script: $* failed in the prefix $WINEPREFIX (exit $status); its output and Wine's:" >&2
+    say "$* failed in the prefix $WINEPREFIX (exit $status); its output and Wine's:"
     cat "$log" >&2
   fi
   rm -f "$log"

@@ -46,7 +46,9 @@ if [ "$package_runs" -gt 0 ]; then
 fi
 # wine_environment of tools/lib.sh takes the debug channels from here.
 [ -z "$winedebug" ] || export STARMATRIX_WINEDEBUG="$winedebug"
+# The records of an earlier run go: the kept records are this run's count of failures.
 records=$root/build/wine-stress
+rm -rf "$records"
 mkdir -p "$records"
 
 # The load: the native build, made from clean in a folder of its own until this script ends.
@@ -56,7 +58,7 @@ if [ "$load" = build ]; then
   (
     export CCACHE_DISABLE=1
     while :; do
-      cmake --build "$load_folder" --clean-first -j2 >/dev/null 2>&1 </dev/null || sleep 1
+      cmake --build "$load_folder" --clean-first -j "$jobs" >/dev/null 2>&1 </dev/null || sleep 1
     done
   ) &
   # shellcheck disable=SC2034 # used by the clean-up below
@@ -86,7 +88,7 @@ state() {
 }
 
 # run NAME N PREFIX BUILD COMMAND...: one run of COMMAND, its record in build/wine-stress/NAME-N,
-# with CTest's log of the build folder BUILD (- for none); adds the run to NAME's counts.
+# with CTest's log of the build folder BUILD (- for none), kept only when the run fails.
 run() {
   name=$1 n=$2 prefix=$3 build=$4
   shift 4
@@ -94,32 +96,31 @@ run() {
   rm -rf "$record"
   mkdir -p "$record"
   state "$prefix" >"$record/before"
-  counter=$(echo "$name" | tr - _)
   status=0
   "$@" >"$record/output" 2>&1 </dev/null || status=$?
   if [ "$status" -eq 0 ]; then
     rm -rf "$record"
-    eval "passed_$counter=\$((passed_$counter + 1))"
     return 0
   fi
   state "$prefix" >"$record/after"
   echo "exit status $status" >>"$record/after"
   [ "$build" = - ] || cp "$root/build/$build/Testing/Temporary/LastTest.log" "$record/" || true
-  eval "failed_$counter=\$((failed_$counter + 1))"
-  echo "$script: $name run $n FAILED (exit $status); its record: $record" >&2
+  say "$name run $n FAILED (exit $status); its record: $record"
   grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*|^\[  FAILED  \]|FAILED' "$record/output" |
     head -n 20 >&2 || true
 }
 
-passed_windows=0 failed_windows=0 passed_windows_e2e=0 failed_windows_e2e=0
-passed_packages=0 failed_packages=0
+# failed NAME: how many runs of NAME failed, the records kept.
+failed() {
+  find "$records" -mindepth 1 -maxdepth 1 -name "$1-[0-9]*" | wc -l
+}
+
 prefix=$root/build/windows/wineprefix
 n=1
 while [ "$n" -le "$runs" ]; do
   run windows "$n" "$prefix" windows in_build windows ctest --preset windows
   run windows-e2e "$n" "$prefix" native in_build native ctest --preset windows-e2e
-  echo "$script: run $n of $runs: windows $passed_windows passed, $failed_windows failed;" \
-    "windows-e2e $passed_windows_e2e passed, $failed_windows_e2e failed" >&2
+  say "run $n of $runs: windows $(failed windows) failed, windows-e2e $(failed windows-e2e) failed"
   n=$((n + 1))
 done
 n=1
@@ -127,14 +128,13 @@ while [ "$n" -le "$package_runs" ]; do
   # Each run makes its prefix in a scratch folder of its own under TMPDIR.
   run packages "$n" "${TMPDIR:-/tmp}/test-windows.*/wineprefix" - \
     tools/packaging/test-windows.sh x64 build/package
-  echo "$script: package run $n of $package_runs: $passed_packages passed," \
-    "$failed_packages failed" >&2
+  say "package run $n of $package_runs: $(failed packages) failed"
   n=$((n + 1))
 done
 
-echo "$script: windows: $runs runs, $failed_windows failed" >&2
-echo "$script: windows-e2e: $runs runs, $failed_windows_e2e failed" >&2
-echo "$script: packages (x64, Wine part): $package_runs runs, $failed_packages failed" >&2
-echo "$script: load: $load; Wine's channels: ${winedebug:-those of the tests}; records of failed" \
-  "runs in $records" >&2
-[ $((failed_windows + failed_windows_e2e + failed_packages)) -eq 0 ]
+say "windows: $runs runs, $(failed windows) failed"
+say "windows-e2e: $runs runs, $(failed windows-e2e) failed"
+say "packages (x64, Wine part): $package_runs runs, $(failed packages) failed"
+say "load: $load; Wine's channels: ${winedebug:-those of the tests}; records of failed runs in" \
+  "$records"
+[ "$(failed windows)" -eq 0 ] && [ "$(failed windows-e2e)" -eq 0 ] && [ "$(failed packages)" -eq 0 ]
