@@ -166,7 +166,7 @@ cross() {
 # programs (loader_runs of tools/lib.sh), they run here; elsewhere in the emulated PC
 # (tools/pc/run.sh), which runs the two suites of CTest in one boot, its Wine prefix kept on the
 # PC's own disk. Either way the part says which. The PC's run is bounded in time: a test that
-# hangs fails after its CTest time limit, a PC that hangs or does not boot after 25 minutes.
+# hangs fails after its CTest time limit, a PC that hangs or does not boot after 45 minutes.
 windows_i686() {
   tools/host/install-packages.sh build tests cross-windows-i686 wine32
   test_build windows-i686
