@@ -163,6 +163,24 @@ contents() {
   done
 }
 
+# Making packages. packaging COMMAND... runs COMMAND in UTC, in the C locale and with umask 022,
+# as every package is made: a zip's time stamps are local times, and the folders that the
+# packaging tools make follow the umask; the builds run in the caller's settings. msi WXS ZIP MSI
+# makes the Windows installer MSI from the WiX source WXS and the files of the zip ZIP (one top
+# folder, named as the zip), unpacked in the folder msi beside MSI (tools/packaging/make-msi.sh).
+packaging() {
+  # shellcheck disable=SC2016 # the inner shell's own arguments
+  TZ=UTC LC_ALL=C sh -c 'umask 022 && exec "$@"' packaging "$@"
+}
+msi() {
+  unpacked=$(dirname "$3")/msi
+  rm -rf "$unpacked"
+  mkdir "$unpacked"
+  (cd "$unpacked" && packaging cmake -E tar xf "$2")
+  packaging "$tools/packaging/make-msi.sh" "$1" "$unpacked/$(basename "$2" .zip)" "$3" \
+    </dev/null >&2
+}
+
 # The time that the builds' time stamps carry (a Windows program's, the packages' files'):
 # source_date_epoch exports SOURCE_DATE_EPOCH, unless it is set, as the last commit's time, or
 # without git the top entry's date in packaging/changelog.

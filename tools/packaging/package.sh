@@ -40,16 +40,6 @@ cross=$(cross_machines)
 # shellcheck disable=SC2046 # one word a group
 tools/host/install-packages.sh build packages windows cross-windows-i686 msi $(cross_groups)
 mkdir -p "$out"
-# packaging COMMAND...: runs COMMAND in UTC, in the C locale and with umask 022, as every
-# package is made: a zip's time stamps are local times, and the folders that the packaging tools
-# make follow the umask. The builds run in the caller's settings.
-packaging() {
-  (
-    export TZ=UTC LC_ALL=C
-    umask 022
-    "$@"
-  )
-}
 # pack FOLDER: CPack's packages of the build in FOLDER; packages left from an earlier version go
 # first.
 pack() {
@@ -100,16 +90,14 @@ build() {
 
 # The Windows installers, starmatrix-VERSION-x64.msi and starmatrix-VERSION-x86.msi, each of its
 # zip's files (the stripped program, README, LICENSE and the notices), unpacked in
-# FOLDER/windows*/msi:  msi FOLDER ZIP MSI  makes FOLDER/MSI of FOLDER/ZIP.zip's files.
-msi() {
-  rm -rf "$1/msi"
-  mkdir "$1/msi"
-  (cd "$1/msi" && packaging cmake -E tar xf "$1/$2.zip")
-  packaging tools/packaging/make-msi.sh "$1/packaging/starmatrix.wxs" "$1/msi/$2" "$1/$3" </dev/null >&2
-}
+# FOLDER/windows*/msi (msi and packaging of tools/lib.sh).
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/windows/CMakeCache.txt")
-msi "$out/windows" "starmatrix-$version-win64" "starmatrix-$version-x64.msi"
-msi "$out/windows-i686" "starmatrix-$version-win32" "starmatrix-$version-x86.msi"
+for build in windows:win64:x64 windows-i686:win32:x86; do
+  folder=$out/${build%%:*}
+  zip=${build#*:} zip=${zip%:*}
+  msi "$folder/packaging/starmatrix.wxs" "$folder/starmatrix-$version-$zip.zip" \
+    "$folder/starmatrix-$version-${build##*:}.msi"
+done
 
 for package in "$out"/linux*/*.deb "$out"/linux*/*.rpm "$out"/linux*/*.tar.gz \
   "$out"/windows*/*.zip "$out"/windows*/*.msi; do

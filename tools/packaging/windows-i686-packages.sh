@@ -26,22 +26,12 @@ rm -rf "$out"
 mkdir -p "$out"
 ln -s "$root/build/windows-i686" "$out/windows-i686"
 ln -s "$root/build/native" "$out/linux"
-# packaging COMMAND...: COMMAND as every package is made (package.sh).
-packaging() {
-  (
-    export TZ=UTC LC_ALL=C
-    umask 022
-    "$@"
-  )
-}
 in_build windows-i686 packaging cpack --config build/windows-i686/CPackConfig.cmake -B "$out" \
   </dev/null >&2
 rm -rf "$out/_CPack_Packages"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows-i686/CMakeCache.txt)
 zip=starmatrix-$version-win32
 [ -f "$out/$zip.zip" ] || fail "CPack made no $zip.zip"
-mkdir "$out/msi"
-(cd "$out/msi" && packaging cmake -E tar xf "$out/$zip.zip")
-packaging tools/packaging/make-msi.sh "$root/build/windows-i686/packaging/starmatrix.wxs" \
-  "$out/msi/$zip" "$out/starmatrix-$version-x86.msi" </dev/null >&2
+msi "$root/build/windows-i686/packaging/starmatrix.wxs" "$out/$zip.zip" \
+  "$out/starmatrix-$version-x86.msi"
 rm -rf "$out/msi"
