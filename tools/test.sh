@@ -24,7 +24,7 @@
 #                  target (tools/quality/bench.sh instructions)
 #   sanitize       the tests again under ASan and UBSan
 #   fuzz           a minute of each fuzz target
-#   cross          every cross machine: each linux-MACHINE, then windows-i686
+#   cross          every Linux machine: each linux-MACHINE
 #   linux-MACHINE  one Linux machine of packaging/linux-machines, built and tested under
 #                  qemu-user-static (tools/cross/test-linux.sh MACHINE), for each but this build
 #                  machine
@@ -53,12 +53,11 @@ cd "$root"
 # The longest parts first (the fuzz part's three minutes beside the packages part), so that the
 # shorter ones fill in at the end; cross comes once the packages part has built its machines.
 # The part mutants comes last, as it runs alone (see below).
-everything="fuzz packages cross windows coverage sanitize analyze native bench mutants"
+everything="fuzz packages windows-i686 cross windows coverage sanitize analyze native bench mutants"
 parts=$everything
 for machine in $(cross_machines); do
   parts="$parts linux-$machine"
 done
-parts="$parts windows-i686"
 for part; do
   case " $parts " in
     *" $part "*) ;;
@@ -150,13 +149,12 @@ fuzz_target() {
   }
 }
 
-# Every Linux machine but this one, built and tested under qemu-user-static, then 32-bit Windows.
+# Every Linux machine but this one, built and tested under qemu-user-static.
 # The machines go in the reverse of the table's order, in which the packages part builds them, so
 # that where both parts find them unbuilt, each builds other machines meanwhile.
 cross() {
   # shellcheck disable=SC2046 # the machines' names, one word each
   tools/cross/test-linux.sh $(cross_machines | tac)
-  windows_i686
 }
 
 # The 32-bit Windows build, and its tests under Wine's 32-bit loader: the unit, seam and fault
