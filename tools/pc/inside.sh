@@ -1,9 +1,10 @@
 #!/bin/sh
 # The emulated PC's init once its system is mounted (tools/pc/first-init.sh hands over to it):
 # mounts what programs expect (/proc, /sys, /dev/pts, /dev/shm, a tmpfs /tmp and /run), the PC's
-# kept disk, when tools/pc/run.sh gives one, at /keep, and binds each folder of the checkout
-# that /exchange/keep lists (a line each) to a folder of that disk; then runs /exchange/command,
-# its output on the console, its exit status written to /exchange/status, and powers the PC off.
+# kept disk, when tools/pc/run.sh gives one, at /keep, binds each folder of the checkout that
+# /exchange/keep lists (a line each) to a folder of that disk, and mounts the cache folder at the
+# path that /exchange/cache gives; then runs /exchange/command, its output on the console, its
+# exit status written to /exchange/status, and powers the PC off.
 # With no command it opens a shell on the console instead (tools/pc/run.sh --shell).
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root
 export LC_ALL=C.UTF-8 TERM="${TERM:-linux}"
@@ -32,6 +33,14 @@ if [ -f /exchange/keep ]; then
     mkdir -p "$kept" "$folder" && mount --bind "$kept" "$folder" ||
       echo "pc: cannot keep $folder on the kept disk" >&2
   done </exchange/keep
+fi
+# The cache folder, where the commands look for it (STARMATRIX_CACHE).
+if [ -f /exchange/cache ]; then
+  STARMATRIX_CACHE=$(cat /exchange/cache)
+  export STARMATRIX_CACHE
+  mkdir -p "$STARMATRIX_CACHE"
+  mount -t 9p -o trans=virtio,version=9p2000.L,msize=1048576 cache "$STARMATRIX_CACHE" ||
+    echo "pc: cannot mount the cache folder at $STARMATRIX_CACHE" >&2
 fi
 if [ -f /exchange/command ]; then
   # The console is a terminal, but its output is read as a log: no colours.

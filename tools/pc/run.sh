@@ -10,7 +10,8 @@
 # and 3 GB, without network, booting the system of tools/pc/system.sh (made once in the cache
 # folder) on a snapshot of its disk, so nothing of a run is kept in it. Each FOLDER of the
 # checkout given with --keep (a Wine prefix: 9p cannot hold its server's socket) lives instead on
-# the PC's kept disk, build/pc/keep.img, kept between runs. A PC that has not ended within
+# the PC's kept disk, build/pc/keep.img, kept between runs. The cache folder (cache_folder of
+# tools/lib.sh) is shared with the PC at its own path too. A PC that has not ended within
 # SECONDS (default 1800) is stopped, and the script fails saying so; one that ends without the
 # command's status (it did not boot) fails too. No QEMU process outlives the script. --shell
 # opens a shell on the PC's console in place of a command (Ctrl-A X stops the PC at once).
@@ -81,11 +82,20 @@ else
   accel="-accel tcg"
 fi
 share="security_model=none,mount_tag"
+# The cache folder, at its own path in the PC too, so that what the PC's tests keep there (the
+# Wine prefixes' templates of tools/wine/prefix.sh) serves later runs, in the PC and out.
+shares=""
+if cache=$(cache_folder .); then
+  cache=$(cd "$cache" && pwd)
+  echo "$cache" >"$exchange/cache"
+  shares="-virtfs local,path=$cache,$share=cache"
+fi
 # shellcheck disable=SC2086 # the options, a word each
 set -- qemu-system-x86_64 $accel -machine q35 -smp 2 -m 3072 -nic none -display none \
   -no-reboot -pidfile "$exchange/qemu.pid" -kernel "$system/vmlinuz" -initrd "$system/initrd" \
   -append "console=ttyS0 quiet loglevel=3 panic=1 rdinit=/init STARMATRIX_ROOT=$root" $disks \
-  -virtfs "local,path=$root,$share=checkout" -virtfs "local,path=$exchange,$share=exchange"
+  -virtfs "local,path=$root,$share=checkout" -virtfs "local,path=$exchange,$share=exchange" \
+  $shares
 if [ "$shell" = yes ]; then
   "$@" -serial mon:stdio -monitor none
   exit

@@ -38,6 +38,23 @@ quiet() {
   return "$status"
 }
 
+# A new prefix is the same every time for the same Wine, so the first one made is kept as a
+# template, a tar in the cache folder's "wine-prefixes" (cache_folder of tools/lib.sh), and every
+# later one is unpacked from it in seconds, where wineboot takes a minute, and several under an
+# emulated PC. A prefix depends on nothing of its path: its drives are relative links, but for
+# z:, the root, and its user's folders, links to HOME. template prints the template's path,
+# named by what the prefix is made of: Wine's version, its architecture, the DLLs it is told to
+# leave out, the user and HOME. The file wineserver, which names the folder of the server's
+# socket in TMPDIR, is left out of it; Wine writes a new one for each prefix.
+template() {
+  folder=$(cache_folder wine-prefixes) || return 1
+  key=$({
+    "$wine" --version
+    echo "$WINEARCH $WINEDLLOVERRIDES $(id -u) ${HOME:-}"
+  } | digest | cut -c 1-16)
+  echo "$folder/$WINEARCH-$key.tar"
+}
+
 case $1 in
   start)
     # A kernel without its 32-bit emulation (Linux's ia32_emulation=off) runs no 32-bit loader;
@@ -49,11 +66,29 @@ case $1 in
     fi
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       mkdir -p "$WINEPREFIX"
-      echo "Creating the Wine prefix $WINEPREFIX" >&2
-      # Under an emulated PC's TCG, with builds beside it, a 32-bit prefix took over five
-      # minutes to make.
-      quiet 900 setarch -R "$wine" wineboot
-      quiet 120 "$wineserver" -w
+      template=$(template) || template=""
+      if [ -n "$template" ] && [ -f "$template" ]; then
+        echo "Making the Wine prefix $WINEPREFIX from $template" >&2
+        tar -x -f "$template" -C "$WINEPREFIX" || {
+          rm -rf "$WINEPREFIX"
+          fail "the prefix $WINEPREFIX could not be unpacked from $template"
+        }
+      else
+        echo "Creating the Wine prefix $WINEPREFIX" >&2
+        # Under an emulated PC's TCG, with builds beside it, a 32-bit prefix took over five
+        # minutes to make.
+        quiet 900 setarch -R "$wine" wineboot
+        quiet 120 "$wineserver" -w
+        if [ -n "$template" ]; then
+          # Written whole under another name first, so that a prefix made beside it never
+          # unpacks half a template.
+          if tar -c -f "$template.$$" -C "$WINEPREFIX" --exclude=./wineserver .; then
+            mv "$template.$$" "$template"
+          else
+            rm -f "$template.$$"
+          fi
+        fi
+      fi
     fi
     # A server left by an earlier run is reused; -p fails then, which is fine.
     quiet 30 "$wineserver" -p 2>/dev/null || true
