@@ -7,7 +7,8 @@
 # (tests/support/print_expected.cpp). Prints how long each step took.
 #   tools/host/fresh-root.sh [COMMIT]      (COMMIT defaults to HEAD)
 # Needs root. Outside the root it keeps, in STARMATRIX_CACHE (default /var/cache/starmatrix), a
-# tarball of the bare root, the Debian packages that the root downloads, and the test command's
+# tarball of the bare root (made again when the machine's Debian sources change), the Debian
+# packages that the root downloads (debs/), and the test command's
 # compiler caches (ccache/, ccache-again/) and record of passed checks (checks/), so that a second
 # run is faster; nothing installed is ever kept. The root itself is made in build/fresh-root and
 # removed after a run that passed.

@@ -6,8 +6,11 @@
 # gives (wixl makes up a random one) and the folder on the system PATH (wixl has no Environment
 # element). Both stamp the package with the current time, which faketime holds still at
 # SOURCE_DATE_EPOCH (-f: a clock that does not run on, so a slow build cannot cross a second),
-# and the cabinet keeps each file's time, which is set to it. Used by
-# tools/packaging/package.sh, which installs wixl, msitools and faketime first.
+# and the cabinet keeps each file's time, which is set to it. wixl writes neither the install
+# location of the entry in the list of installed programs nor a version in the File table; an
+# upgrade works without them. Used through msi of tools/lib.sh (by tools/packaging/package.sh
+# and windows-i686-packages.sh) and by tools/packaging/test-windows.sh, each of which installs
+# wixl, msitools and faketime first.
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/../lib.sh"

@@ -8,7 +8,15 @@
 # Says how long the scripts' and each build's analysis took.
 #   tools/quality/analyze.sh
 # Each build is only configured, in build/analyze-native and build/analyze-windows, for the
-# compile database that CMake writes there; nothing is compiled.
+# compile database that CMake writes there; nothing is compiled. shellcheck and clang-tidy are not
+# run again over what passed on the same input (remembered of tools/lib.sh); cppcheck always runs.
+# A finding that is wrong is silenced on its own line, with its reason, never wholesale:
+#   // NOLINT(check): reason                clang-tidy (.clang-tidy's top lists the checks left
+#                                           out, each with its reason)
+#   // cppcheck-suppress id  reason         cppcheck
+#   # shellcheck disable=SCnnnn # reason    shellcheck, on the line before
+# Every one of them:
+#   grep -rn 'NOLINT\|cppcheck-suppress\|shellcheck disable' src tests fuzz bench tools .ci
 set -eu
 # The lists below are split into words on purpose, but never expanded as patterns.
 set -f

@@ -25,7 +25,8 @@ The file always gets its own content back, after each mutant and on every way ou
 SIGINT, SIGTERM or SIGHUP, which also end the build or test run under way. A copy of the
 file being mutated waits in build/mutate/mutating while it is changed; a run killed outright
 (SIGKILL) leaves it there, and the next run puts it back before anything else. Only one run at a
-time works in build/mutate; another, even one that only lists, stops at once.
+time works in build/mutate; another, even one that only lists, stops at once. To run several at
+once, give each its own checkout (git worktree add).
 
 Survivors that no test can catch, as the program behaves the same, are listed once, each with its
 reason, in mutants-equivalent beside this tool, found by the file and the texts of the original
