@@ -101,12 +101,12 @@ if [ "$shell" = yes ]; then
   exit
 fi
 echo "$script: the PC ($(echo "$accel" | cut -d ' ' -f 2), kernel $(cat "$system/version")) runs: $command" >&2
-# The console's lines end in CR LF.
+# The console's lines end in CR LF; each is passed on as it comes.
 {
   ended=0
   timeout -k 10 "$seconds" "$@" -serial stdio -monitor none </dev/null || ended=$?
   echo "$ended" >"$exchange/qemu.status"
-} | tr -d '\r'
+} | sed -u 's/\r//g'
 ended=$(cat "$exchange/qemu.status")
 if [ "$ended" -eq 124 ] || [ "$ended" -eq 137 ]; then
   fail "the PC had not ended after $seconds s, so it was stopped: a test hangs, or it did not boot"
