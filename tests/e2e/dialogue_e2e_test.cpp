@@ -146,7 +146,6 @@ TEST(EndToEnd, InputThatEndsDuringTheWaitOnANonBlockingPipeIsTheEnd) {
     SCOPED_TRACE(::testing::Message() << "typed \"" << c.Typed << "\"");
     Launch launch;
     launch.NonBlocking = true;
-    launch.Limit = std::chrono::seconds(10);
     Running program(launch);
     program.Type(c.Typed);
     ASSERT_TRUE(program.ReadUntil(c.Out)) << program.OutSoFar();

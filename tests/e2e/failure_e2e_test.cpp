@@ -206,7 +206,6 @@ TEST(EndToEnd, AWaitOnANonBlockingStreamIsInterruptedOrFails) {
     Launch launch;
     launch.Before = Inject(c.Inject);
     launch.NonBlocking = true;
-    launch.Limit = std::chrono::seconds(5);  // a failed wait taken for success waits forever
     Running program(launch);
     ASSERT_TRUE(program.ReadUntil(Prompt)) << program.OutSoFar();
     if (c.Typed) {
@@ -260,7 +259,6 @@ TEST(EndToEnd, AFailedPrintoutIsReportedWithoutWaitingForTheLastLine) {
     }
     Launch launch;
     launch.Before = c.Before;
-    launch.Limit = std::chrono::seconds(5);  // a report made only after Enter never comes
     Running program(launch);
     if (c.ReaderGoes) {
       ASSERT_TRUE(program.ReadUntil(Prompt)) << program.OutSoFar();

@@ -338,7 +338,7 @@ Usage Running::UsageSoFar() const {
 }
 
 bool Running::ReadUntil(std::string_view ending) {
-  const auto deadline = Clock::now() + launch_.Limit;
+  const auto deadline = Clock::now() + RunLimit;
   while (!std::string_view(out_).ends_with(ending)) {
     if (Clock::now() > deadline || outSource_.Get() < 0) {
       return false;
@@ -354,7 +354,7 @@ bool Running::RunsAfter(std::chrono::milliseconds wait) {
 }
 
 Finished Running::Wait() {
-  const auto deadline = Clock::now() + launch_.Limit;
+  const auto deadline = Clock::now() + RunLimit;
   while (!waitStatus_ && !Reap(WNOHANG)) {
     if (Clock::now() > deadline) {
       kill(pid_, SIGKILL);

@@ -63,8 +63,6 @@ struct Launch {
   bool OutputReaderGone = false;  // a pipe whose reading end is closed before the start
   bool NonBlocking = false;       // both pipes non-blocking, as a parent might leave them, and the
                                   // output pipe at its smallest
-  // How long the program may run before it is taken to hang and is killed.
-  std::chrono::milliseconds Limit = RunLimit;
 };
 
 // What a running process has used so far: its processor time, and its read and write calls
