@@ -143,11 +143,7 @@ if [ -z "$in_pc" ]; then
       assignment old_msi "$old_msi"
       assignment company "$company"
     } >"$handoff/values"
-    # The 32-bit tests' prefix, kept on the PC's disk (the part windows-i686), is the seed of
-    # this run's own there: making a prefix under the PC's emulated processor can take longer
-    # than tools/wine/prefix.sh allows.
-    tools/pc/run.sh --timeout 1200 --keep build/windows-i686/wineprefix \
-      "tools/packaging/test-windows.sh --in-pc $handoff $architecture"
+    tools/pc/run.sh --timeout 1200 "tools/packaging/test-windows.sh --in-pc $handoff $architecture"
     exit
   fi
 else
@@ -157,11 +153,6 @@ else
   top=$in_pc/${zip%.zip}
   cp -R "$in_pc/$msi" "$in_pc/old" "$work/"
   cp "$in_pc/expected.out" "$expected"
-  seed=$root/build/windows-i686/wineprefix
-  if [ -f "$seed/system.reg" ]; then
-    echo "$script: the Wine prefix, a copy of $seed" >&2
-    cp -a "$seed" "$work/wineprefix"
-  fi
 fi
 
 # A Wine prefix of this run's own, made ready first, as the Windows tests' fixture does: making
