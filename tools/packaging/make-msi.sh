@@ -11,7 +11,7 @@
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/../lib.sh"
-[ $# -eq 3 ] || { echo "usage: $0 WXS FOLDER MSI" >&2; exit 2; }
+[ $# -eq 3 ] || misuse "usage: $0 WXS FOLDER MSI"
 wxs=$1 files=$2 msi=$3
 : "${SOURCE_DATE_EPOCH:?must be set}"
 export TZ=UTC LC_ALL=C

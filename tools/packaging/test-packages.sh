@@ -16,6 +16,10 @@
 # binary in build/native among it, so that it passes from a fresh clone.
 # shellcheck source=tools/packaging/common.sh
 . "$(dirname "$0")/common.sh"
+# shellcheck source=tools/build.sh
+. "$tools/build.sh"
+# shellcheck source=tools/wine/lib.sh
+. "$tools/wine/lib.sh"
 # Everything that the builds and the scripts install, first, so that the record comes after it.
 # shellcheck disable=SC2046 # one word a group
 tools/host/install-packages.sh build tests windows wine cross-windows-i686 wine32 packages msi \
@@ -26,7 +30,7 @@ tools/host/snapshot.sh take "$work/host"
 # (package.sh --test-builds), which the other parts build and test the same programs in, through
 # the compiler cache that every build of tools/test.sh shares; they are the ones tested below.
 # The second are built in folders of their own, through a compiler cache of their own that no
-# other build uses, the cache folder's ccache-again (compiler_cache of tools/lib.sh), so that no
+# other build uses, the cache folder's ccache-again (compiler_cache of tools/build.sh), so that no
 # object of one build can come from the other; and with what a reproducible build must not depend
 # on set otherwise: the build folders' paths, the time (a year on, by faketime), the umask, the
 # locale and the time zone. The second build runs while the first packages are tested, its

@@ -55,7 +55,7 @@ while read -r machine _ rpm_architecture emulator <&3; do
 
   # rpmlint with the project's settings, which say why each message left out is; not again on
   # a package that passed while it, the settings and this script stay the same (remembered of
-  # tools/lib.sh).
+  # tools/build.sh).
   key=$({
     cat "$0"
     contents packaging/rpmlint.toml

@@ -9,6 +9,8 @@
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/../lib.sh"
+# shellcheck source=tools/wine/lib.sh
+. "$tools/wine/lib.sh"
 [ $# -eq 3 ] || { echo "usage: $0 WINE start|stop PREFIX" >&2; exit 2; }
 wine=$1
 shift
