@@ -37,9 +37,10 @@
 # Every build compiles through ccache, its cache kept in the cache folder, STARMATRIX_CACHE or
 # /var/cache/starmatrix (compiler_cache of tools/build.sh), which also keeps the record of the
 # checks that passed (remembered); every build's time stamps are the last commit's time
-# (source_date_epoch), as the packages' are. Each part runs even when one before it failed;
-# each says on standard error when it starts and when it ends, and its output is shown and kept
-# in build/test-logs/PART.log.
+# (source_date_epoch), as the packages' are. Each part runs even when one before it failed, but
+# none starts once a part has been ended by a signal; each says on standard error when it starts
+# and when it ends, and its output is shown and kept in build/test-logs/PART.log. The command
+# runs each part by running itself again, as "tools/test.sh --part SLOTS PART" (one_part).
 # At the end, a table on standard error gives each part's result, the tests it ran, its time and
 # the processor time of its processes, the log of a part that failed, and the status is 1 when
 # one did. A part passes only when its tests ran: one that could not run them (not_run of
@@ -198,7 +199,7 @@ begun=$logs/run.begun failed=$logs/run.failed stopped=$logs/run.stopped
 # one_part SLOTS PART: runs PART, unless the run has stopped. It says when the part starts and
 # when it ends; the part's standard output and standard error are shown as they come, each on its
 # own stream (each line after the part's name when parts run side by side), and both are kept in
-# build/test-logs/PART.log. Beside the fuzz part, the others run at the lowest priority. Its row
+# build/test-logs/PART.log. Side by side, all but fuzz run at the lowest priority. Its row
 # of the table goes to the log's .row file: its result, the tests it ran (counted from its log:
 # CTest's summary of each suite, "... failed out of N", and Python's, "Ran N tests"), its time,
 # and the processor time of its processes, user and system, which times gives on its second line
@@ -222,7 +223,7 @@ one_part() {
   } 3>&1 | tee -a "$log" | sed -u "s/^/$label/"
   times >"$log.cpu"
 
-  result=$(cat "$log.status")
+  result=$(cat "$log.status" 2>/dev/null) || result=1
   took=$(since "$began")
   cpu=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, "m"); s += t[1] * 60 + t[2] }
     printf "%d\n", s + 0.5 }' "$log.cpu")
