@@ -7,8 +7,8 @@
 #   tools/wine/lib.sh   Wine: its loaders and the environment that it runs the tests' programs in
 # Sourcing it changes nothing but defining things (no folder, option or trap): it sets $tools and
 # $root (the tools/ folder and the top of the worktree, absolute), $script (the script's name,
-# which its messages start with), $started (when it started) and $jobs (below), and gives the
-# functions below.
+# which its messages start with), $started (when it started), $jobs and $cache_root (below), and
+# gives the functions below.
 # shellcheck shell=sh
 
 # tools/ is the first folder at or above the script's own that holds the test command.
@@ -87,13 +87,14 @@ clean_up() {
   exit "$on_exit_status"
 }
 
-# The cache folder, ${STARMATRIX_CACHE:-/var/cache/starmatrix}, which the compiler cache, the
-# record of passed checks and the emulated PC's system live in, outside every checkout, so that
-# clones and the bare root share them. cache_folder NAME prints the path of its folder NAME, made
-# if need be; when that cannot be written, it says so on standard error and fails, and whatever
-# would have used it goes on without it.
+# The cache folder, $cache_root: STARMATRIX_CACHE, or else /var/cache/starmatrix. The compiler
+# cache, the record of passed checks and the emulated PC's system live in it, outside every
+# checkout, so that clones and the bare root share them. cache_folder NAME prints the path of its
+# folder NAME, made if need be; when that cannot be written, it says so on standard error and
+# fails, and whatever would have used it goes on without it.
+cache_root=${STARMATRIX_CACHE:-/var/cache/starmatrix}
 cache_folder() (
-  folder=${STARMATRIX_CACHE:-/var/cache/starmatrix}/$1
+  folder=$cache_root/$1
   if ! { mkdir -p "$folder" && probe=$(mktemp "$folder/.probe.XXXXXX") &&
     rm -f "$probe"; } 2>/dev/null; then
     say "cannot write the cache folder $folder; going on without it"

@@ -16,7 +16,7 @@ set -eu
 . "$(dirname "$0")/../lib.sh"
 cd "$root"
 commit=$(git rev-parse --verify "${1:-HEAD}^{commit}")
-cache=${STARMATRIX_CACHE:-/var/cache/starmatrix}
+cache=$cache_root
 work=$root/build/fresh-root
 bare_root=$work/root
 
