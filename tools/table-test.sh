@@ -61,7 +61,7 @@ problems=0
 # expect WHAT ACTUAL WANTED: one check, said when it fails.
 expect() {
   [ "$2" = "$3" ] && return 0
-  echo "$script: $1: got '$2', wanted '$3'; test.sh said:" >&2
+  say "$1: got '$2', wanted '$3'; test.sh said:"
   cat "$work/err" >&2
   problems=$((problems + 1))
 }
@@ -159,4 +159,4 @@ expect "the end of the trace" "$(grep -v '^tools/host/snapshot.sh ' "$trace" | t
   "python3 -m begins|python3 -m ends|python3 tools/quality/mutate.py begins|python3 tools/quality/mutate.py ends"
 
 [ "$problems" -eq 0 ] || fail "$problems checks failed"
-echo "$script: the table of parts passed"
+say "the table of parts passed"

@@ -113,4 +113,4 @@ for machine; do
   times="$times
 $script: linux-$machine: built in $built s, tested in $(($(since "$begun") - built)) s"
 done
-echo "$script: all passed$times"
+say "all passed$times"

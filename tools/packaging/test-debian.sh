@@ -131,4 +131,4 @@ left=$(cd "$scratch" && find . -path ./var/lib/dpkg -prune -o ! -type d -print)
 found=$(PATH=$bin /bin/sh -c 'command -v starmatrix') && fail "starmatrix is still on PATH at $found"
 in_root_dpkg -s starmatrix >/dev/null 2>&1 && fail "dpkg still knows starmatrix after dpkg -r"
 
-echo "$script: all passed"
+say "all passed"

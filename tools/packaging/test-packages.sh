@@ -82,4 +82,4 @@ for file in $(cd "$packages" && ls ./*.deb ./*.rpm ./*.tar.gz ./*.zip ./*.msi li
 done
 
 tools/host/snapshot.sh compare "$work/host" || fail "the package tests changed the machine"
-echo "$script: all passed in $(since "$started") s"
+say "all passed in $(since "$started") s"

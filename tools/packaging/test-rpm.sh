@@ -93,4 +93,4 @@ while read -r machine _ rpm_architecture emulator <&3; do
   [ -z "$left" ] || fail "$left left after rpm -e starmatrix ($rpm)"
 done 3<"$work/machines"
 
-echo "$script: all passed"
+say "all passed"

@@ -305,4 +305,4 @@ cmp -s "$installed/starmatrix.exe" "$top/starmatrix.exe" || fail "the upgrade le
 run_msiexec /x "$msi" || fail "msiexec /x $msi failed with $?$(wine_said)"
 gone_check
 
-echo "$script: all passed ($architecture)"
+say "all passed ($architecture)"
