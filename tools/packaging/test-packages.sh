@@ -16,8 +16,6 @@
 # binary in build/native among it, so that it passes from a fresh clone.
 # shellcheck source=tools/packaging/common.sh
 . "$(dirname "$0")/common.sh"
-# shellcheck source=tools/wine/lib.sh
-. "$tools/wine/lib.sh"
 # Everything that the builds and the scripts install, first, so that the record comes after it.
 # shellcheck disable=SC2046 # one word a group
 tools/host/install-packages.sh build tests windows wine cross-windows-i686 wine32 packages msi \
