@@ -1,7 +1,7 @@
 # Running Windows executables under Wine in CTest, each build tree with a private prefix.
 
 # Where Debian keeps Wine's loaders: wine64's of 64-bit programs, wine32:i386's of 32-bit ones
-# (tools/lib.sh names the same two for the scripts).
+# (tools/wine/lib.sh names the same two for the scripts).
 set(STARMATRIX_WINE64 /usr/lib/wine/wine64 CACHE FILEPATH "Wine's loader of 64-bit programs")
 set(STARMATRIX_WINE32 /usr/lib/wine/wine CACHE FILEPATH "Wine's loader of 32-bit programs")
 

@@ -1,12 +1,16 @@
 #!/bin/sh
-# Tests the table of parts that tools/test.sh ends with: that a part passes only when it ran,
-# that one whose tests could not run (not_run of tools/lib.sh, from a script it runs) is NOT RUN
-# with its reason and fails the run, that a failed part is FAILED, that each part's tests are
-# counted from its log, and that an unknown part ends the command with status 2.
+# Tests the table of parts that tools/test.sh ends with, and how it runs them: that a part passes
+# only when it ran, that one whose tests could not run (not_run of tools/lib.sh, from a script it
+# runs) is NOT RUN with its reason and fails the run, that a failed part is FAILED, that each
+# part's tests are counted from its log, which keeps its output, that a part ended by a signal
+# stops the run, and that an unknown part ends the command with status 2; and, of the whole run,
+# that every part runs and passes, the parts side by side at the lowest priority but fuzz, each
+# line of a part's output after its name, and mutants last and alone.
 #   tools/table-test.sh
 # test.sh runs in a scratch copy of tools/ and the table of machines, where the scripts that its
-# parts start are stand-ins with a known end, and cmake one that does nothing; nothing is
-# installed or built, and the scratch folder goes at the end.
+# parts start are stand-ins with a known end, and the programs that they run (cmake, ctest,
+# python3, the fuzz targets) ones that do nothing but say that they ran; nothing is installed or
+# built, and the scratch folder goes at the end.
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -41,11 +45,11 @@ printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
 chmod +x "$work/bin/cmake"
 
 # run PART...: tools/test.sh of the copy with the PARTs; its status in $status, its standard
-# error in $work/err.
+# output in $work/out and its standard error in $work/err.
 run() {
   status=0
   PATH="$work/bin:$PATH" STARMATRIX_CACHE="$work/cache" SOURCE_DATE_EPOCH=0 \
-    "$copy/tools/test.sh" "$@" </dev/null >/dev/null 2>"$work/err" || status=$?
+    "$copy/tools/test.sh" "$@" </dev/null >"$work/out" 2>"$work/err" || status=$?
 }
 # row PART: the part's row of the table without its times: its result, its tests, and the reason
 # or the exit status, blanks squeezed.
@@ -57,7 +61,7 @@ problems=0
 # expect WHAT ACTUAL WANTED: one check, said when it fails.
 expect() {
   [ "$2" = "$3" ] && return 0
-  echo "$script: $1: got '$2', wanted '$3'; test.sh said:" >&2
+  say "$1: got '$2', wanted '$3'; test.sh said:"
   cat "$work/err" >&2
   problems=$((problems + 1))
 }
@@ -85,11 +89,74 @@ expect "status when every part ran" "$status" 0
 expect "last line when every part ran" "$(tail -n 1 "$work/err" | sed 's/ in [0-9]* s$//')" \
   "test: analyze bench passed"
 
+expect "the log keeps a part's output" "$(grep -c '^Ran 5 tests' "$copy/build/test-logs/analyze.log")" 1
+
 run packages
 expect "status of a part alone that did not run" "$status" 1
+
+# A part that a signal ended (its status above 128) stops the run: the parts after it never start.
+stand_in tools/quality/coverage.sh 'exit 143'
+run coverage analyze
+expect "status after a part ended by a signal" "$status" 1
+expect "row of a part ended by a signal" "$(row coverage)" \
+  "FAILED 0 (exit 143; log: build/test-logs/coverage.log)"
+expect "a part after one ended by a signal" "$(row analyze)" ""
 
 run no-such-part
 expect "status of an unknown part" "$status" 2
 
+# The whole run, three parts at a time (nproc, which tools/lib.sh's $jobs comes from, takes
+# OMP_NUM_THREADS), every part's commands stand-ins that pass and write a line to the trace: the
+# command, its part (for the programs, as the arguments tell it) and its priority.
+trace=$work/trace
+# traced NAME: a line of shell that adds NAME and the priority to the trace.
+traced() {
+  # shellcheck disable=SC2016 # expanded by the stand-in
+  printf 'echo "%s $(nice)" >>"%s"' "$1" "$trace"
+}
+for file in tools/host/snapshot.sh tools/packaging/test-packages.sh \
+  tools/packaging/windows-i686-packages.sh tools/packaging/test-windows.sh tools/pc/run.sh \
+  tools/cross/test-linux.sh tools/quality/coverage.sh tools/quality/analyze.sh \
+  tools/quality/bench.sh; do
+  stand_in "$file" "echo '$file: an output line'
+$(traced "$file")"
+done
+# The packages part, which starts second, ends last of the others.
+stand_in tools/packaging/test-packages.sh "sleep 2
+$(traced tools/packaging/test-packages.sh)"
+# shellcheck disable=SC2016 # expanded by the stand-ins
+for program in cmake ctest; do
+  printf '#!/bin/sh\n%s\n' "$(traced "$program"' $*')" >"$work/bin/$program"
+  chmod +x "$work/bin/$program"
+done
+printf '#!/bin/sh\necho "file format pei-i386"\n' >"$work/bin/i686-w64-mingw32-objdump"
+# The mutants part's commands take a second each, to show whatever else might run beside them.
+# shellcheck disable=SC2016 # expanded by the stand-in
+printf '#!/bin/sh\n%s\nsleep 1\n%s\n' "$(traced 'python3 $1 begins')" \
+  "$(traced 'python3 $1 ends')" >"$work/bin/python3"
+chmod +x "$work/bin/i686-w64-mingw32-objdump" "$work/bin/python3"
+mkdir -p "$copy/build/fuzz/fuzz"
+for target in starmatrix_run_fuzzer starmatrix_fault_fuzzer starmatrix_token_fuzzer; do
+  printf '#!/bin/sh\n%s\n' "$(traced "fuzz $target")" >"$copy/build/fuzz/fuzz/$target"
+  chmod +x "$copy/build/fuzz/fuzz/$target"
+done
+: >"$trace"
+OMP_NUM_THREADS=3 run
+expect "status of the whole run" "$status" 0
+expect "the parts of the whole run that passed" "$(awk 'NF == 8 && $3 == "passed" { print $2 }' \
+  "$work/err" | sort | paste -s -d ' ' -)" \
+  "analyze bench coverage cross fuzz mutants native packages sanitize windows windows-i686"
+expect "a part's line on standard output" \
+  "$(grep -c '^coverage: tools/quality/coverage.sh: an output line$' "$work/out")" 1
+expect "the priority of the fuzz part" "$(grep 'fuzz' "$trace" | awk '{ print $NF }' | sort -u)" \
+  "$(nice)"
+expect "the lowest priority of the other parts" \
+  "$(grep -v 'fuzz\|^tools/host/snapshot.sh ' "$trace" | awk '{ print $NF }' |
+    sort -u)" 19
+# Mutants: the last part to start, once every other has ended, and nothing else while it runs.
+expect "the end of the trace" "$(grep -v '^tools/host/snapshot.sh ' "$trace" | tail -n 4 |
+  cut -d ' ' -f 1-3 | paste -s -d '|' -)" \
+  "python3 -m begins|python3 -m ends|python3 tools/quality/mutate.py begins|python3 tools/quality/mutate.py ends"
+
 [ "$problems" -eq 0 ] || fail "$problems checks failed"
-echo "$script: the table of parts passed"
+say "the table of parts passed"

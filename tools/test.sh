@@ -35,11 +35,12 @@
 # /usr/local and manual pages are as they were after the installs (tools/host/snapshot.sh).
 # An unknown part ends it at once, before anything is installed or built, with status 2.
 # Every build compiles through ccache, its cache kept in the cache folder, STARMATRIX_CACHE or
-# /var/cache/starmatrix (compiler_cache of tools/lib.sh), which also keeps the record of the
+# /var/cache/starmatrix (compiler_cache of tools/build.sh), which also keeps the record of the
 # checks that passed (remembered); every build's time stamps are the last commit's time
-# (source_date_epoch), as the packages' are. Each part runs even when one before it failed;
-# each says on standard error when it starts and when it ends, and its output is shown and kept
-# in build/test-logs/PART.log.
+# (source_date_epoch), as the packages' are. Each part runs even when one before it failed, but
+# none starts once a part has been ended by a signal; each says on standard error when it starts
+# and when it ends, and its output is shown and kept in build/test-logs/PART.log. The command
+# runs each part by running itself again, as "tools/test.sh --part SLOTS PART" (one_part).
 # At the end, a table on standard error gives each part's result, the tests it ran, its time and
 # the processor time of its processes, the log of a part that failed, and the status is 1 when
 # one did. A part passes only when its tests ran: one that could not run them (not_run of
@@ -48,25 +49,16 @@
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/lib.sh"
+# shellcheck source=tools/build.sh
+. "$tools/build.sh"
+# shellcheck source=tools/wine/lib.sh
+. "$tools/wine/lib.sh"
 cd "$root"
 
 # The longest parts first (the fuzz part's three minutes beside the packages part), so that the
 # shorter ones fill in at the end; cross comes once the packages part has built its machines.
 # The part mutants comes last, as it runs alone (see below).
 everything="fuzz packages windows-i686 cross windows coverage sanitize analyze native bench mutants"
-parts=$everything
-for machine in $(cross_machines); do
-  parts="$parts linux-$machine"
-done
-for part; do
-  case " $parts " in
-    *" $part "*) ;;
-    *)
-      say "no part $part; the parts are: $parts"
-      exit 2
-      ;;
-  esac
-done
 
 native() {
   tools/host/install-packages.sh build tests
@@ -161,7 +153,7 @@ cross() {
 # tests, then the end-to-end tests against its program, then its zip and installer
 # (tools/packaging/test-windows.sh x86, of packages made apart in build/package-x86, so that the
 # packages part's are never touched). Where this machine's kernel starts 32-bit
-# programs (loader_runs of tools/lib.sh), they run here; elsewhere in the emulated PC
+# programs (loader_runs of tools/wine/lib.sh), they run here; elsewhere in the emulated PC
 # (tools/pc/run.sh), which runs the two suites of CTest in one boot, its Wine prefix kept on the
 # PC's own disk. Either way the part says which. The PC's run is bounded in time: a test that
 # hangs fails after its CTest time limit, a PC that hangs or does not boot after 45 minutes.
@@ -190,22 +182,97 @@ windows_i686() {
   tools/packaging/test-windows.sh x86 build/package-x86
 }
 
-# One part, in a shell of its own, so that its first failing command ends the part alone.
+# How a run goes. The parts run $slots at a time: $jobs in the whole run, so that the machine's
+# processors stay busy (much of a part's time goes to one process: a configuring, a link, a suite
+# under an emulator or Wine), and one at a time, in the order given, when parts are named. xargs
+# keeps $slots of them going, each run by this command again, as "tools/test.sh --part SLOTS
+# PART" (one_part, below), whose own output goes through to the terminal. The part mutants puts
+# each mutant into the checkout's own sources while it runs, where any other part would build or
+# read it, so it starts once the parts before it have ended, and alone. A build folder that two
+# parts use is locked while either uses it (in_build of tools/build.sh). What the parts leave for
+# the end of the run is in files of build/test-logs: the parts in the order they started
+# (run.begun), those that failed or did not run their tests (run.failed), and whether a part was
+# ended by a signal (run.stopped), after which no part starts.
+logs=build/test-logs
+begun=$logs/run.begun failed=$logs/run.failed stopped=$logs/run.stopped
+
+# one_part SLOTS PART: runs PART, unless the run has stopped. It says when the part starts and
+# when it ends; the part's standard output and standard error are shown as they come, each on its
+# own stream (each line after the part's name when parts run side by side), and both are kept in
+# build/test-logs/PART.log. Side by side, all but fuzz run at the lowest priority. Its row
+# of the table goes to the log's .row file: its result, the tests it ran (counted from its log:
+# CTest's summary of each suite, "... failed out of N", and Python's, "Ran N tests"), its time,
+# and the processor time of its processes, user and system, which times gives on its second line
+# (MmS.SSSs each) for the processes that this one has waited for.
+one_part() {
+  slots=$1 part=$2 log=$logs/$2.log
+  [ ! -e "$stopped" ] || return 0
+  echo "$part" >>"$begun"
+  [ "$slots" -eq 1 ] || [ "$part" = fuzz ] || renice -n 19 -p $$ >/dev/null
+  label=""
+  [ "$slots" -eq 1 ] || label="$part: "
+  rm -f "$log.status" "$log.not-run"
+  : >"$log"
+  say "$part: started (log: $log)"
+  began=$(date +%s)
+  {
+    {
+      (STARMATRIX_NOT_RUN=$log.not-run run_part "$part") </dev/null 2>&1 1>&3 3>&- &&
+        echo 0 >"$log.status" || echo "$?" >"$log.status"
+    } | { tee -a "$log" | sed -u "s/^/$label/" >&2; } 3>&-
+  } 3>&1 | tee -a "$log" | sed -u "s/^/$label/"
+  times >"$log.cpu"
+
+  result=$(cat "$log.status" 2>/dev/null) || result=1
+  took=$(since "$began")
+  cpu=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, "m"); s += t[1] * 60 + t[2] }
+    printf "%d\n", s + 0.5 }' "$log.cpu")
+  tests=$(sed -n -e 's/.* tests* failed out of \([0-9][0-9]*\)$/\1/p' \
+    -e 's/^Ran \([0-9][0-9]*\) tests* in .*/\1/p' "$log" | awk '{ n += $1 } END { print n + 0 }')
+  reason=$(paste -s -d ';' - 2>/dev/null <"$log.not-run") || reason=""
+  rm -f "$log.status" "$log.cpu" "$log.not-run"
+  if [ -n "$reason" ]; then
+    outcome="NOT RUN" note="$reason; log: $log"
+  elif [ "$result" -eq 0 ]; then
+    outcome=passed note=""
+  else
+    outcome=FAILED note="exit $result; log: $log"
+  fi
+  say "$part: $outcome in $took s${note:+ ($note)}"
+  printf '%-14s %-8s %5s %6s s %6s s%s\n' "$part" "$outcome" "$tests" "$took" "$cpu" \
+    "${note:+  ($note)}" >"$log.row"
+  [ "$outcome" != passed ] || return 0
+  echo "$part" >>"$failed"
+  [ "$result" -le 128 ] || : >"$stopped"
+}
+# run_part PART: the part's own commands, in a shell of their own, so that the first that fails
+# ends the part alone.
 run_part() {
   set -e
-  if [ "$slots" -gt 1 ] && [ "$1" != fuzz ]; then
-    # This subshell, and so every process of the part, at the lowest priority.
-    renice -n 19 -p "$(exec sh -c 'echo "$PPID"')" >/dev/null
-  fi
   case $1 in
     linux-*) tools/cross/test-linux.sh "${1#linux-}" ;;
     windows-i686) windows_i686 ;;
     *) "$1" ;;
   esac
 }
+if [ "${1:-}" = --part ]; then
+  one_part "$2" "$3"
+  exit
+fi
 
-passed="$*"
+parts=$everything
+for machine in $(cross_machines); do
+  parts="$parts linux-$machine"
+done
+for part; do
+  case " $parts " in
+    *" $part "*) ;;
+    *) misuse "no part $part; the parts are: $parts" ;;
+  esac
+done
+
 if [ $# -eq 0 ]; then
+  asked=everything slots=$jobs
   tools/host/install-packages.sh all
   step "Debian packages installed"
   # What a person installed is left as it was: the installed packages, /usr/bin, /usr/local and
@@ -216,137 +283,53 @@ if [ $# -eq 0 ]; then
   tools/host/snapshot.sh take "$snapshot"
   # shellcheck disable=SC2086 # the parts' names, one word each
   set -- $everything
-  passed=everything
 else
+  asked="$*" slots=1
   tools/host/install-packages.sh cache
 fi
 compiler_cache ccache
 source_date_epoch
 
-# The parts run $jobs at a time when every part runs, in the order of $everything, so that the
-# machine's processors stay busy (much of a part's time goes to one process: a configuring,
-# a link, a suite under an emulator or Wine); parts named run one at a time. Beside the fuzz
-# part, the others run at the lowest priority (run_part). A build folder that
-# two parts use is locked while either uses it (in_build of tools/lib.sh). Each part says when it
-# starts and when it ends; its standard output and standard error are shown as they come, each on
-# its own stream (each line after the part's name while parts run side by side), and both are
-# kept in build/test-logs/PART.log. Every part runs even after one has failed; an interrupted one (a
-# signal's status) ends the run once the parts under way have ended. At the end, a table of every
-# part, in the order they started: its result, its time and its processes' processor time.
-logs=build/test-logs
 mkdir -p "$logs"
-slots=1
-label=""
-if [ "$passed" = everything ]; then
-  slots=$jobs
-fi
-# A part that ends writes its name to this queue, which the loop below reads; the descriptor
-# keeps the queue open once its name is gone.
-queue=$logs/ended.fifo
-rm -f "$queue"
-mkfifo "$queue"
-exec 4<>"$queue"
-rm -f "$queue"
-
-# start_part PART: runs PART in the background, its output shown and kept in its log; when it
-# has ended, its status and processor time are in the log's .status and .cpu files, and its name
-# is in the queue.
-start_part() {
-  part=$1 log=$logs/$1.log
-  : >"$log"
-  rm -f "$log.status" "$log.cpu"
-  date +%s >"$log.began"
-  rm -f "$log.not-run"
-  say "$part: started (log: $log)"
-  [ "$slots" -eq 1 ] || label="$part: "
-  {
-    {
-      {
-        set +e
-        (STARMATRIX_NOT_RUN=$log.not-run run_part "$part") </dev/null 2>&1 1>&3 3>&- 4>&-
-        echo $? >"$log.status"
-        # The processor time of the part's processes, user and system: the second line of
-        # times (MmS.SSSs each), which counts this shell's children, so times runs in this
-        # shell, not in a pipeline's.
-        times >"$log.cpu"
-      } | { tee -a "$log" | sed -u "s/^/$label/" >&2; } 3>&-
-    } 3>&1 | tee -a "$log" | sed -u "s/^/$label/"
-    echo "$part" >&4
-  } &
+: >"$begun"
+rm -f "$failed" "$stopped"
+# run_parts PART...: the parts, $slots at a time. Whatever a part's result, one_part ends well;
+# it fails only when its own work does, which stops the run at once.
+run_parts() {
+  [ $# -gt 0 ] || return 0
+  printf '%s\n' "$@" | xargs -P "$slots" -I PART "$tools/test.sh" --part "$slots" PART ||
+    fail "the test command could not run the parts $*"
 }
-
-# end_part PART: says how PART ended, adds it to $failed when it failed or did not run its tests,
-# and leaves its row of the table in its log's .row file; a part that a signal ended stops the
-# run. The tests that a part ran are counted from its log: CTest's summary of each suite
-# ("... failed out of N") and Python's ("Ran N tests").
-end_part() {
-  part=$1 log=$logs/$1.log
-  result=$(cat "$log.status" 2>/dev/null) || result=1
-  took=$(since "$(cat "$log.began")")
-  cpu=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, "m"); s += t[1] * 60 + t[2] }
-    printf "%d\n", s + 0.5 }' "$log.cpu" 2>/dev/null) || cpu=-
-  tests=$(sed -n -e 's/.* tests* failed out of \([0-9][0-9]*\)$/\1/p' \
-    -e 's/^Ran \([0-9][0-9]*\) tests* in .*/\1/p' "$log" | awk '{ n += $1 } END { print n + 0 }')
-  reason=$(paste -s -d ';' - 2>/dev/null <"$log.not-run") || reason=""
-  rm -f "$log.status" "$log.cpu" "$log.began" "$log.not-run"
-  if [ -n "$reason" ]; then
-    say "$part: NOT RUN in $took s ($reason; log: $log)"
-    printf '%-14s %-8s %5s %6s s %6s s  (%s; log: %s)\n' "$part" "NOT RUN" "$tests" "$took" \
-      "$cpu" "$reason" "$log" >"$log.row"
-    failed="$failed $part"
-    [ "$result" -le 128 ] || stop=yes
-  elif [ "$result" -eq 0 ]; then
-    say "$part: passed in $took s"
-    printf '%-14s %-8s %5s %6s s %6s s\n' "$part" passed "$tests" "$took" "$cpu" >"$log.row"
+batch=""
+for part; do
+  if [ "$part" = mutants ]; then
+    # shellcheck disable=SC2086 # the parts' names, one word each
+    run_parts $batch
+    run_parts mutants
+    batch=""
   else
-    say "$part: FAILED in $took s (exit $result; log: $log)"
-    printf '%-14s %-8s %5s %6s s %6s s  (exit %s; log: %s)\n' "$part" FAILED "$tests" "$took" \
-      "$cpu" "$result" "$log" >"$log.row"
-    failed="$failed $part"
-    [ "$result" -le 128 ] || stop=yes
+    batch="$batch $part"
   fi
-}
-
-# The part mutants puts each mutant into the checkout's own sources while it runs, where any other
-# part would build or read it, so it starts once every other part has ended, and none starts
-# while it runs.
-failed=""
-stop=""
-begun=""
-running=0
-alone=""
-while :; do
-  # The next parts start while a slot is free.
-  while [ $# -gt 0 ] && [ -z "$stop" ] && [ -z "$alone" ] && [ "$running" -lt "$slots" ]; do
-    if [ "$1" = mutants ]; then
-      [ "$running" -eq 0 ] || break
-      alone=yes
-    fi
-    start_part "$1"
-    begun="$begun $1"
-    running=$((running + 1))
-    shift
-  done
-  [ "$running" -gt 0 ] || break
-  read -r ended <&4
-  running=$((running - 1))
-  [ "$ended" != mutants ] || alone=""
-  end_part "$ended"
 done
-exec 4>&-
+# shellcheck disable=SC2086 # the parts' names, one word each
+run_parts $batch
+
 if [ -n "${snapshot:-}" ]; then
   if tools/host/snapshot.sh compare "$snapshot"; then
     say "the machine is as it was before the tests"
   else
-    failed="$failed snapshot"
+    echo snapshot >>"$failed"
   fi
 fi
+# The table: every part that started, in that order.
 {
   printf '%-14s %-8s %5s %8s %8s\n' part result tests time processor
-  for part in $begun; do
+  while read -r part; do
     cat "$logs/$part.log.row"
     rm -f "$logs/$part.log.row"
-  done
+  done <"$begun"
 } | sed "s/^/$script: /" >&2
-[ -z "$failed" ] || fail "FAILED:$failed, after $(since "$started") s"
-say "$passed passed in $(since "$started") s"
+failures=$(paste -s -d ' ' "$failed" 2>/dev/null) || failures=""
+rm -f "$begun" "$failed" "$stopped"
+[ -z "$failures" ] || fail "FAILED: $failures, after $(since "$started") s"
+say "$asked passed in $(since "$started") s"

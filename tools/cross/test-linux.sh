@@ -12,6 +12,8 @@ set -eu
 set -f
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/../lib.sh"
+# shellcheck source=tools/build.sh
+. "$tools/build.sh"
 cd "$root"
 
 all=$(cross_machines)
@@ -23,9 +25,8 @@ for machine; do
   case " $(echo "$all" | tr '\n' ' ') " in
     *" $machine "*) ;;
     *)
-      echo "$script: no cross machine $machine in packaging/linux-machines; the machines:" \
-        "$(echo "$all" | tr '\n' ' ')" >&2
-      exit 2
+      misuse "no cross machine $machine in packaging/linux-machines; the machines:" \
+        "$(echo "$all" | tr '\n' ' ')"
       ;;
   esac
 done
@@ -112,4 +113,4 @@ for machine; do
   times="$times
 $script: linux-$machine: built in $built s, tested in $(($(since "$begun") - built)) s"
 done
-echo "$script: all passed$times"
+say "all passed$times"

@@ -17,7 +17,7 @@ set -eu
 . "$(dirname "$0")/../lib.sh"
 cd "$root"
 commit=$(git rev-parse --verify "${1:-HEAD}^{commit}")
-cache=${STARMATRIX_CACHE:-/var/cache/starmatrix}
+cache=$cache_root
 work=$root/build/fresh-root
 bare_root=$work/root
 
@@ -75,7 +75,7 @@ mount -t tmpfs tmpfs "$bare_root/tmp"
 # apt-get keeps what it downloads in its archive folder: that folder is the cache's.
 mount --bind "$cache/debs" "$bare_root/var/cache/apt/archives"
 # The test command's compiler caches and its record of passed checks (compiler_cache and
-# remembered of tools/lib.sh) are the cache's too, where the test command in the root looks for
+# remembered of tools/build.sh) are the cache's too, where the test command in the root looks for
 # them: the root's environment has no STARMATRIX_CACHE.
 for kept in ccache ccache-again checks; do
   mkdir -p "$cache/$kept" "$bare_root/var/cache/starmatrix/$kept"
@@ -110,4 +110,4 @@ step "run command passed"
 
 release_root
 rm -rf "$work"
-echo "$script: both commands passed in a bare Debian 12 root in $(since "$started") s" >&2
+say "both commands passed in a bare Debian 12 root in $(since "$started") s"

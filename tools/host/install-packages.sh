@@ -2,7 +2,7 @@
 # Installs the Debian packages of the groups named, as tools/host/debian-packages lists them, in
 # one apt-get run, and only when one of them is missing; "all" names every group, and every cross
 # machine's. A cross machine's group, cross-linux-MACHINE, is the group cross-linux and the
-# machine's compiler, as packaging/linux-machines gives it (cross_compilers of tools/lib.sh).
+# machine's compiler, as packaging/linux-machines gives it (cross_compilers of tools/build.sh).
 #   tools/host/install-packages.sh GROUP...
 #   tools/host/install-packages.sh --list GROUP...   prints the groups' packages, installs nothing
 # The group pc-system is the emulated PC's system's (tools/pc/system.sh lists it with --list): it
@@ -13,13 +13,15 @@
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/../lib.sh"
+# shellcheck source=tools/build.sh
+. "$tools/build.sh"
 list=$tools/host/debian-packages
 list_only=no
 if [ "${1:-}" = --list ]; then
   list_only=yes
   shift
 fi
-[ $# -gt 0 ] || { echo "usage: $0 [--list] GROUP... | all" >&2; exit 2; }
+[ $# -gt 0 ] || misuse "usage: $0 [--list] GROUP... | all"
 
 # The packages of the group $1 of the list; fails when the list has no such group.
 group() {
@@ -38,24 +40,17 @@ for name; do
     cross-linux-*)
       machine=${name#cross-linux-}
       compiler=$(cross_compilers | awk -v machine="$machine" '$1 == machine { print $2 }')
-      [ -n "$compiler" ] || {
-        echo "$0: no group $name: packaging/linux-machines has no cross machine $machine" >&2
-        exit 2
-      }
+      [ -n "$compiler" ] ||
+        misuse "no group $name: packaging/linux-machines has no cross machine $machine"
       found="$(group cross-linux) $compiler"
       ;;
     pc-system)
-      [ "$list_only" = yes ] || {
-        echo "$0: the group $name is the emulated PC's system's, never this machine's" >&2
-        exit 2
-      }
+      [ "$list_only" = yes ] ||
+        misuse "the group $name is the emulated PC's system's, never this machine's"
       found=$(group "$name")
       ;;
     *)
-      found=$(group "$name") || {
-        echo "$0: no group $name in $list" >&2
-        exit 2
-      }
+      found=$(group "$name") || misuse "no group $name in $list"
       ;;
   esac
   packages="$packages $found"

@@ -12,7 +12,8 @@
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/../lib.sh"
-[ $# -eq 2 ] || { echo "usage: $0 take|compare FILE" >&2; exit 2; }
+usage="usage: $0 take|compare FILE"
+[ $# -eq 2 ] || misuse "$usage"
 export LC_ALL=C
 
 snapshot() {
@@ -28,7 +29,7 @@ case $1 in
     snapshot >"$2"
     ;;
   compare)
-    [ -f "$2" ] || { say "no record $2"; exit 2; }
+    [ -f "$2" ] || misuse "no record $2"
     now=$(mktemp)
     # shellcheck disable=SC2016 # expanded when the command runs
     on_exit 'rm -f "$now"'
@@ -40,7 +41,6 @@ case $1 in
     fi
     ;;
   *)
-    echo "usage: $0 take|compare FILE" >&2
-    exit 2
+    misuse "$usage"
     ;;
 esac

@@ -1,15 +1,19 @@
-# What the package tests share; each of tools/packaging/test-*.sh sources it first:
+# What the package tests share; each of tools/packaging/test-*.sh sources it in place of the
+# core, and before anything else:
 #   . "$(dirname "$0")/common.sh"
-# It sources tools/lib.sh (fail, on_exit, the machine table's groups, Wine's loaders, the tests'
-# build folders), moves to the top of the worktree ($root), and gives a scratch folder that the
-# script makes everything in, its home folder too, and that goes at the end ($work), the bytes a
-# size of 5 prints ($expected, prints_star), the packages under test (use_packages), the Linux
-# machines' table (machines), and the end-to-end tests, built and run (build_end_to_end,
-# end_to_end).
+# It sources the core and the build helpers (tools/lib.sh, tools/build.sh), and, unlike them, it
+# also sets up the script that sources it, as every package test needs: options -e and -u, the
+# top of the worktree ($root) as the current folder, the C locale, a scratch folder that the
+# script makes everything in, its home folder too, and that goes at the end ($work, by on_exit).
+# It gives the bytes a size of 5 prints ($expected, prints_star), the packages under test
+# (use_packages), the Linux machines' table (machines), and the end-to-end tests, built and run
+# (build_end_to_end, end_to_end).
 # shellcheck shell=sh
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/../lib.sh"
+# shellcheck source=tools/build.sh
+. "$tools/build.sh"
 cd "$root"
 export LC_ALL=C
 
@@ -24,7 +28,7 @@ unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
 mkdir "$HOME"
 
 # What the program prints for a size of 5 and an empty line, as the tests' answers have it
-# (expected_star of tools/lib.sh), made at the first use.
+# (expected_star of tools/build.sh), made at the first use.
 expected=$work/expected.out
 # prints_star WHAT COMMAND...: runs COMMAND on a size of 5 and fails unless it prints the star.
 prints_star() {

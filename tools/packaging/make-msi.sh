@@ -8,13 +8,13 @@
 # SOURCE_DATE_EPOCH (-f: a clock that does not run on, so a slow build cannot cross a second),
 # and the cabinet keeps each file's time, which is set to it. wixl writes neither the install
 # location of the entry in the list of installed programs nor a version in the File table; an
-# upgrade works without them. Used through msi of tools/lib.sh (by tools/packaging/package.sh
+# upgrade works without them. Used through msi of tools/build.sh (by tools/packaging/package.sh
 # and windows-i686-packages.sh) and by tools/packaging/test-windows.sh, each of which installs
 # wixl, msitools and faketime first.
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/../lib.sh"
-[ $# -eq 3 ] || { echo "usage: $0 WXS FOLDER MSI" >&2; exit 2; }
+[ $# -eq 3 ] || misuse "usage: $0 WXS FOLDER MSI"
 wxs=$1 files=$2 msi=$3
 : "${SOURCE_DATE_EPOCH:?must be set}"
 export TZ=UTC LC_ALL=C

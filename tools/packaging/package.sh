@@ -14,12 +14,14 @@
 # machine, FOLDER/linux-MACHINE for the other Linux machines, FOLDER/windows and
 # FOLDER/windows-i686. With --test-builds, each is built instead in the folder that the tests
 # build and test it in (build/native, build/linux-MACHINE, build/windows, build/windows-i686;
-# test_build of tools/lib.sh), so that the program packaged is the program tested and nothing
+# test_build of tools/build.sh), so that the program packaged is the program tested and nothing
 # is built twice; FOLDER/linux and the rest are then links to those folders.
 # Build messages go to standard error; standard output gets the packages' paths.
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/../lib.sh"
+# shellcheck source=tools/build.sh
+. "$tools/build.sh"
 cd "$root"
 test_builds=no
 if [ "${1:-}" = --test-builds ]; then
@@ -90,7 +92,7 @@ build() {
 
 # The Windows installers, starmatrix-VERSION-x64.msi and starmatrix-VERSION-x86.msi, each of its
 # zip's files (the stripped program, README, LICENSE and the notices), unpacked in
-# FOLDER/windows*/msi (msi and packaging of tools/lib.sh).
+# FOLDER/windows*/msi (msi and packaging of tools/build.sh).
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/windows/CMakeCache.txt")
 for build in windows:win64:x64 windows-i686:win32:x86; do
   folder=$out/${build%%:*}

@@ -35,7 +35,7 @@ lint() {
   fail "lintian found problems in the packages together, and none alone: $together"
 }
 # lint_new OPTIONS LIST: lint OPTIONS on the packages of LIST, lines of a package and the record
-# that it passed (passed_before of tools/lib.sh; none without the cache folder), and makes the
+# that it passed (passed_before of tools/build.sh; none without the cache folder), and makes the
 # records once they have passed.
 lint_new() {
   [ -s "$2" ] || return 0
@@ -70,11 +70,11 @@ while read -r machine architecture _ emulator <&3; do
   # code, where another machine's instructions can spell one it takes for a typo ("TEh" in the
   # aarch64 program); the program's own text is the same on every machine and is checked in this
   # machine's package. A package that passed is not linted again while it, the options and this
-  # script stay the same (passed_before of tools/lib.sh).
+  # script stay the same (passed_before of tools/build.sh).
   suppress="" list=$work/lint-native
   [ -z "$emulator" ] || suppress="--suppress-tags spelling-error-in-binary" list=$work/lint-cross
   key=$({ cat "$0"; echo "$deb $suppress"; digest <"$packages/$deb"; } | digest)
-  passed_before lintian "$deb" "$key" || echo "$packages/$deb $record" >>"$list"
+  passed_before lintian "$deb" "$key" || echo "$packages/$deb $check_record_path" >>"$list"
 done 3<"$work/machines"
 lint_new "" "$work/lint-native"
 lint_new "--suppress-tags spelling-error-in-binary" "$work/lint-cross"
@@ -131,4 +131,4 @@ left=$(cd "$scratch" && find . -path ./var/lib/dpkg -prune -o ! -type d -print)
 found=$(PATH=$bin /bin/sh -c 'command -v starmatrix') && fail "starmatrix is still on PATH at $found"
 in_root_dpkg -s starmatrix >/dev/null 2>&1 && fail "dpkg still knows starmatrix after dpkg -r"
 
-echo "$script: all passed"
+say "all passed"

@@ -26,7 +26,7 @@ tools/host/snapshot.sh take "$work/host"
 # (package.sh --test-builds), which the other parts build and test the same programs in, through
 # the compiler cache that every build of tools/test.sh shares; they are the ones tested below.
 # The second are built in folders of their own, through a compiler cache of their own that no
-# other build uses, the cache folder's ccache-again (compiler_cache of tools/lib.sh), so that no
+# other build uses, the cache folder's ccache-again (compiler_cache of tools/build.sh), so that no
 # object of one build can come from the other; and with what a reproducible build must not depend
 # on set otherwise: the build folders' paths, the time (a year on, by faketime), the umask, the
 # locale and the time zone. The second build runs while the first packages are tested, its
@@ -78,4 +78,4 @@ for file in $(cd "$packages" && ls ./*.deb ./*.rpm ./*.tar.gz ./*.zip ./*.msi li
 done
 
 tools/host/snapshot.sh compare "$work/host" || fail "the package tests changed the machine"
-echo "$script: all passed in $(since "$started") s"
+say "all passed in $(since "$started") s"

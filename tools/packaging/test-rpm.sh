@@ -55,7 +55,7 @@ while read -r machine _ rpm_architecture emulator <&3; do
 
   # rpmlint with the project's settings, which say why each message left out is; not again on
   # a package that passed while it, the settings and this script stay the same (remembered of
-  # tools/lib.sh).
+  # tools/build.sh).
   key=$({
     cat "$0"
     contents packaging/rpmlint.toml
@@ -93,4 +93,4 @@ while read -r machine _ rpm_architecture emulator <&3; do
   [ -z "$left" ] || fail "$left left after rpm -e starmatrix ($rpm)"
 done 3<"$work/machines"
 
-echo "$script: all passed"
+say "all passed"

@@ -30,4 +30,4 @@ while read -r machine _ _ emulator <&3; do
   prints_star "the $machine program from $tgz" $emulator "$program"
 done 3<"$work/machines"
 
-echo "$script: all passed"
+say "all passed"

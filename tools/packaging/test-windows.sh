@@ -17,6 +17,8 @@
 # needs when it is missing, and builds the end-to-end tests' binary in build/native.
 # shellcheck source=tools/packaging/common.sh
 . "$(dirname "$0")/common.sh"
+# shellcheck source=tools/wine/lib.sh
+. "$tools/wine/lib.sh"
 
 # Each architecture: the zip's name for it, its build folder in FOLDER, the Wine loader that runs
 # its programs (and whether it is a 32-bit program, which some kernels cannot run), its objdump,
@@ -29,7 +31,7 @@ if [ "${1:-}" = --in-pc ]; then
   in_pc=$2
   shift 2
 fi
-[ $# -ge 1 ] || { echo "$usage" >&2; exit 2; }
+[ $# -ge 1 ] || misuse "$usage"
 architecture=$1
 shift
 case $architecture in
@@ -46,7 +48,7 @@ case $architecture in
     msi_template='Intel;1033' msi_program_files=ProgramFilesFolder
     program_files='Program Files' groups="cross-windows-i686 wine32"
     ;;
-  *) echo "$usage" >&2; exit 2 ;;
+  *) misuse "$usage" ;;
 esac
 
 # assignment NAME VALUE: a line of the shell that sets NAME to VALUE.
@@ -124,8 +126,8 @@ if [ -z "$in_pc" ]; then
   # does not run is a failure.
   if ! loader_runs "$wine"; then
     [ "$wine_32_bit" = yes ] || fail "$wine does not run on this machine"
-    echo "$script: $architecture: this machine's kernel starts no 32-bit program; the checks" \
-      "under Wine run in the emulated PC" >&2
+    say "$architecture: this machine's kernel starts no 32-bit program; the checks" \
+      "under Wine run in the emulated PC"
     handoff=$root/build/pc/test-windows-$architecture
     rm -rf "$handoff"
     mkdir -p "$handoff"
@@ -294,4 +296,4 @@ cmp -s "$installed/starmatrix.exe" "$top/starmatrix.exe" || fail "the upgrade le
 run_msiexec /x "$msi" || fail "msiexec /x $msi failed with $?$(wine_said)"
 gone_check
 
-echo "$script: all passed ($architecture)"
+say "all passed ($architecture)"

@@ -3,7 +3,7 @@
 # windows-i686 of tools/test.sh (tools/packaging/test-windows.sh x86 FOLDER):
 #   tools/packaging/windows-i686-packages.sh FOLDER
 # FOLDER gets starmatrix-VERSION-win32.zip, packed by CPack from build/windows-i686 (built first,
-# test_build of tools/lib.sh) into FOLDER itself, and starmatrix-VERSION-x86.msi of that zip's
+# test_build of tools/build.sh) into FOLDER itself, and starmatrix-VERSION-x86.msi of that zip's
 # files, as tools/packaging/package.sh makes them, in UTC, the C locale and umask 022; and the
 # links that test-windows.sh reads the builds by, FOLDER/windows-i686 and FOLDER/linux (the
 # native build, whose configuring holds the version). Nothing is written into the build folders,
@@ -11,8 +11,10 @@
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/../lib.sh"
+# shellcheck source=tools/build.sh
+. "$tools/build.sh"
 cd "$root"
-[ $# -eq 1 ] || { echo "usage: $0 FOLDER" >&2; exit 2; }
+[ $# -eq 1 ] || misuse "usage: $0 FOLDER"
 out=$1
 case $out in
   /*) ;;

@@ -25,14 +25,14 @@ while [ $# -gt 0 ]; do
     --timeout) seconds=$2; shift 2 ;;
     --keep) keep="$keep $2"; shift 2 ;;
     --shell) shell=yes; shift ;;
-    -*) echo "$usage" >&2; exit 2 ;;
+    -*) misuse "$usage" ;;
     *) break ;;
   esac
 done
 if [ "$shell" = yes ]; then
-  [ $# -eq 0 ] || { echo "$usage" >&2; exit 2; }
+  [ $# -eq 0 ] || misuse "$usage"
 else
-  [ $# -eq 1 ] || { echo "$usage" >&2; exit 2; }
+  [ $# -eq 1 ] || misuse "$usage"
 fi
 system=$("$tools/pc/system.sh")
 
@@ -82,11 +82,11 @@ else
   accel="-accel tcg"
 fi
 share="security_model=none,mount_tag"
-# The cache folder, at its own path in the PC too, so that what the PC's tests keep there (the
+# The cache folder ($cache_root), at its own path in the PC too, so that what the PC's tests keep there (the
 # Wine prefixes' templates of tools/wine/prefix.sh) serves later runs, in the PC and out.
 shares=""
-if cache=$(cache_folder .); then
-  cache=$(cd "$cache" && pwd)
+if cache_folder . >/dev/null; then
+  cache=$(cd "$cache_root" && pwd)
   echo "$cache" >"$exchange/cache"
   shares="-virtfs local,path=$cache,$share=cache"
 fi

@@ -9,7 +9,7 @@
 #   tools/quality/analyze.sh
 # Each build is only configured, in build/analyze-native and build/analyze-windows, for the
 # compile database that CMake writes there; nothing is compiled. shellcheck and clang-tidy are not
-# run again over what passed on the same input (remembered of tools/lib.sh); cppcheck always runs.
+# run again over what passed on the same input (remembered of tools/build.sh); cppcheck always runs.
 # A finding that is wrong is silenced on its own line, with its reason, never wholesale:
 #   // NOLINT(check): reason                clang-tidy (.clang-tidy's top lists the checks left
 #                                           out, each with its reason)
@@ -22,6 +22,8 @@ set -eu
 set -f
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/../lib.sh"
+# shellcheck source=tools/build.sh
+. "$tools/build.sh"
 cd "$root"
 
 # The Windows build's compile database names the mingw-w64 compiler, which must be there; the
@@ -34,7 +36,7 @@ failed=""
 # before it that gives its reason. From the checkout, so that a directive naming a sourced file
 # (# shellcheck source=tools/FILE) finds it, and -x follows it. Every file sourced is among the
 # scripts, so a run that passed is not made again while they, this script and the tools stay the
-# same (remembered of tools/lib.sh).
+# same (remembered of tools/build.sh).
 set +f
 set -- tools/*.sh tools/*/*.sh .ci/run
 set -f
@@ -82,10 +84,8 @@ for build in native windows; do
     { print }' >"$db"
   # clang-tidy takes the program's sources only: over the tests it costs four times as long, and
   # GoogleTest's macros make findings of their own.
-  files=$(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$db" | grep "^$PWD/src/") || {
-    say "no source of src/ in $db"
-    exit 1
-  }
+  files=$(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$db" | grep "^$PWD/src/") ||
+    fail "no source of src/ in $db"
 
   tidy_args=""
   cppcheck_args="--library=posix"
@@ -104,7 +104,7 @@ for build in native windows; do
   fi
 
   # A file that passed clang-tidy is not read again while nothing that clang-tidy reads for it
-  # has changed (passed_before of tools/lib.sh): the file, the headers of src/ that it may
+  # has changed (passed_before of tools/build.sh): the file, the headers of src/ that it may
   # include, the compile database's commands for the files of src/ (with this checkout's path
   # taken out, so that clones share what passed), the checks of .clang-tidy, clang-tidy's
   # arguments and this script.
@@ -120,7 +120,7 @@ for build in native windows; do
     name=${file#"$PWD"/}
     passed_before clang-tidy "$name" "$({ echo "$common"; contents "$name"; } | digest)" &&
       continue
-    pending="$pending $file ${record:-/dev/null}"
+    pending="$pending $file ${check_record_path:-/dev/null}"
     count=$((count + 1))
   done
   say "clang-tidy, $build build: $count files"

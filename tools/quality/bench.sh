@@ -21,8 +21,7 @@ mode=${1:-all}
 case $mode in
   all | instructions) ;;
   *)
-    echo "usage: $0 [instructions]" >&2
-    exit 2
+    misuse "usage: $0 [instructions]"
     ;;
 esac
 pairs=${PAIRS:-60}

@@ -26,7 +26,7 @@ tests=0
 ctest --preset coverage </dev/null >build/coverage/ctest.log 2>&1 || tests=1
 tail -n 3 build/coverage/ctest.log
 if [ -s build/coverage/gcov-errors.log ]; then
-  echo "coverage: gcov reported errors, see build/coverage/gcov-errors.log" >&2
+  say "gcov reported errors, see build/coverage/gcov-errors.log"
   tests=1
 fi
 
@@ -46,6 +46,6 @@ python3 tools/quality/coverage-check.py build/coverage/coverage.json \
   tools/quality/coverage-exclusions ||
   checked=1
 if [ "$tests" -ne 0 ]; then
-  echo "coverage: a test failed, see build/coverage/ctest.log" >&2
+  say "a test failed, see build/coverage/ctest.log"
 fi
 [ "$tests" -eq 0 ] && [ "$checked" -eq 0 ]

@@ -4,17 +4,20 @@
 #                                            running
 #   tools/wine/prefix.sh WINE stop PREFIX    ends that server and every Wine process of the prefix
 # WINE is Wine's loader: wine64, of 64-bit programs, makes a 64-bit prefix; any other (Debian's
-# 32-bit /usr/lib/wine/wine) a 32-bit one (wine_environment of tools/lib.sh). The server is the
+# 32-bit /usr/lib/wine/wine) a 32-bit one (wine_environment of tools/wine/lib.sh). The server is the
 # wineserver beside the loader. CTest calls it (cmake/wine.cmake).
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/../lib.sh"
-[ $# -eq 3 ] || { echo "usage: $0 WINE start|stop PREFIX" >&2; exit 2; }
+# shellcheck source=tools/wine/lib.sh
+. "$tools/wine/lib.sh"
+usage="usage: $0 WINE start|stop PREFIX"
+[ $# -eq 3 ] || misuse "$usage"
 wine=$1
 shift
 case $2 in
   /*) ;;
-  *) echo "$0: the prefix must be an absolute path" >&2; exit 2 ;;
+  *) misuse "the prefix must be an absolute path" ;;
 esac
 wine_environment "$wine" "$2"
 wineserver=$(dirname "$wine")/wineserver
@@ -99,8 +102,5 @@ case $1 in
     quiet 30 "$wineserver" -k 2>/dev/null || true
     quiet 30 "$wineserver" -w 2>/dev/null || true
     ;;
-  *)
-    echo "usage: $0 WINE start|stop PREFIX" >&2
-    exit 2
-    ;;
+  *) misuse "$usage" ;;
 esac

@@ -6,7 +6,9 @@
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/../lib.sh"
-[ $# -ge 3 ] || { echo "usage: $0 WINE PREFIX PROGRAM [ARGUMENTS...]" >&2; exit 2; }
+# shellcheck source=tools/wine/lib.sh
+. "$tools/wine/lib.sh"
+[ $# -ge 3 ] || misuse "usage: $0 WINE PREFIX PROGRAM [ARGUMENTS...]"
 wine=$1 prefix=$2
 shift 2
 

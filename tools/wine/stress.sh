@@ -10,7 +10,7 @@
 # The load (-l build, the default) is what the test command runs beside these suites: another
 # part building, here the native build made from clean again and again without the compiler
 # cache, at the same priority; -l none runs them on an idle machine.
-# The tests run with Wine's error channel on (wine_environment of tools/lib.sh); -d gives other
+# The tests run with Wine's error channel on (wine_environment of tools/wine/lib.sh); -d gives other
 # channels, in WINEDEBUG's words (say, "err+all,+server" to see every request to Wine's server).
 # Wine writes them into the programs' standard error, where the unit tests show them when they
 # fail and the end-to-end tests' launcher takes them apart from the program's own.
@@ -22,6 +22,8 @@
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/../lib.sh"
+# shellcheck source=tools/build.sh
+. "$tools/build.sh"
 cd "$root"
 
 runs=100 package_runs=20 load=build winedebug=
@@ -31,7 +33,7 @@ while getopts n:p:l:d: option; do
     p) package_runs=$OPTARG ;;
     l) load=$OPTARG ;;
     d) winedebug=$OPTARG ;;
-    *) exit 2 ;;
+    *) misuse "usage: $0 [-n RUNS] [-p PACKAGE_RUNS] [-l build|none] [-d WINEDEBUG]" ;;
   esac
 done
 case $load in build | none) ;; *) fail "no load $load; the loads are build and none" ;; esac
@@ -44,7 +46,7 @@ test_build native
 if [ "$package_runs" -gt 0 ]; then
   tools/packaging/package.sh --test-builds build/package >/dev/null
 fi
-# wine_environment of tools/lib.sh takes the debug channels from here.
+# wine_environment of tools/wine/lib.sh takes the debug channels from here.
 [ -z "$winedebug" ] || export STARMATRIX_WINEDEBUG="$winedebug"
 # The records of an earlier run go: the kept records are this run's count of failures.
 records=$root/build/wine-stress
