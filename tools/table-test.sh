@@ -94,6 +94,16 @@ expect "the log keeps a part's output" "$(grep -c '^Ran 5 tests' "$copy/build/te
 run packages
 expect "status of a part alone that did not run" "$status" 1
 
+# A part whose first command fails ends there, FAILED with that command's status, though the
+# commands after it would pass: the analysis fails, and the table's test after it is not run.
+stand_in tools/quality/analyze.sh 'exit 3'
+stand_in tools/table-test.sh 'echo "test: ran after a failed command" >&2'
+run analyze
+expect "row of a part whose first command failed" "$(row analyze)" \
+  "FAILED 0 (exit 3; log: build/test-logs/analyze.log)"
+grep -q 'ran after a failed command' "$work/err" &&
+  expect "a part's commands after one that failed" ran "not run"
+
 # A part that a signal ended (its status above 128) stops the run: the parts after it never start.
 stand_in tools/quality/coverage.sh 'exit 143'
 run coverage analyze

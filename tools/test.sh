@@ -217,8 +217,11 @@ one_part() {
   began=$(date +%s)
   {
     {
-      (STARMATRIX_NOT_RUN=$log.not-run run_part "$part") </dev/null 2>&1 1>&3 3>&- &&
-        echo 0 >"$log.status" || echo "$?" >"$log.status"
+      # A plain command, not one of an && or || list, in which the shell would ignore the
+      # part's set -e, so that a failing command would not end the part.
+      set +e
+      (STARMATRIX_NOT_RUN=$log.not-run run_part "$part") </dev/null 2>&1 1>&3 3>&-
+      echo "$?" >"$log.status"
     } | { tee -a "$log" | sed -u "s/^/$label/" >&2; } 3>&-
   } 3>&1 | tee -a "$log" | sed -u "s/^/$label/"
   times >"$log.cpu"
