@@ -41,21 +41,51 @@ quiet() {
   return "$status"
 }
 
-# A new prefix is the same every time for the same Wine, so the first one made is kept as a
-# template, a tar in the cache folder's "wine-prefixes" (cache_folder of tools/lib.sh), and every
-# later one is unpacked from it in seconds, where wineboot takes a minute, and several under an
-# emulated PC. A prefix depends on nothing of its path: its drives are relative links, but for
-# z:, the root, and its user's folders, links to HOME. template prints the template's path,
-# named by what the prefix is made of: Wine's version, its architecture, the DLLs it is told to
-# leave out, the user and HOME. The file wineserver, which names the folder of the server's
-# socket in TMPDIR, is left out of it; Wine writes a new one for each prefix.
+# A new prefix is the same every time for the same Wine and user, so the first one made is kept
+# as a template, a tar in the cache folder's "wine-prefixes" (cache_folder of tools/lib.sh), and
+# every later one is unpacked from it in seconds, where wineboot takes a minute, and several under
+# an emulated PC. A prefix depends on nothing of its own path: its drives are relative links, but
+# for z:, the root. Only its user's folders (Desktop, Documents and the like) are links into the
+# HOME it was made with, which the template names in its file .home, and which unpack_template
+# turns into links into this HOME, as wineboot would have made them. template prints the
+# template's path, named by what the prefix is made of: Wine's version, its architecture, the DLLs
+# it is told to leave out, and the user. The file wineserver, which names the folder of the
+# server's socket in TMPDIR, is left out; Wine writes a new one for each prefix.
 template() {
   folder=$(cache_folder wine-prefixes) || return 1
   key=$({
     "$wine" --version
-    echo "$WINEARCH $WINEDLLOVERRIDES $(id -u) ${HOME:-}"
+    echo "$WINEARCH $WINEDLLOVERRIDES $(id -u)"
   } | digest | cut -c 1-16)
   echo "$folder/$WINEARCH-$key.tar"
+}
+# unpack_template TEMPLATE: the prefix, unpacked from TEMPLATE, its user's folders linked into
+# this HOME.
+unpack_template() {
+  tar -x -f "$1" -C "$WINEPREFIX" || return
+  made_in=$(cat "$WINEPREFIX/.home") && rm "$WINEPREFIX/.home" || return
+  find "$WINEPREFIX/drive_c/users" -type l | while read -r link; do
+    target=$(readlink "$link")
+    case $target in
+      "$made_in" | "$made_in"/*) ln -s -f -n "$HOME${target#"$made_in"}" "$link" ;;
+    esac
+  done
+}
+# keep_template TEMPLATE: the prefix, just made, kept as TEMPLATE, in place of the templates of
+# other Wines of its architecture: written whole under another name first, so that a prefix made
+# beside it never unpacks half a template.
+keep_template() {
+  partial=$1.$$
+  # shellcheck disable=SC2016 # expanded when the command runs
+  on_exit 'rm -f "$partial"'
+  echo "$HOME" >"$WINEPREFIX/.home"
+  if tar -c -f "$partial" -C "$WINEPREFIX" --exclude=./wineserver .; then
+    for other in "$(dirname "$1")/$WINEARCH"-*.tar; do
+      [ "$other" = "$1" ] || rm -f "$other"
+    done
+    mv "$partial" "$1"
+  fi
+  rm -f "$WINEPREFIX/.home"
 }
 
 case $1 in
@@ -72,7 +102,7 @@ case $1 in
       template=$(template) || template=""
       if [ -n "$template" ] && [ -f "$template" ]; then
         echo "Making the Wine prefix $WINEPREFIX from $template" >&2
-        tar -x -f "$template" -C "$WINEPREFIX" || {
+        unpack_template "$template" || {
           rm -rf "$WINEPREFIX"
           fail "the prefix $WINEPREFIX could not be unpacked from $template"
         }
@@ -82,15 +112,7 @@ case $1 in
         # minutes to make.
         quiet 900 setarch -R "$wine" wineboot
         quiet 120 "$wineserver" -w
-        if [ -n "$template" ]; then
-          # Written whole under another name first, so that a prefix made beside it never
-          # unpacks half a template.
-          if tar -c -f "$template.$$" -C "$WINEPREFIX" --exclude=./wineserver .; then
-            mv "$template.$$" "$template"
-          else
-            rm -f "$template.$$"
-          fi
-        fi
+        [ -z "$template" ] || keep_template "$template"
       fi
     fi
     # A server left by an earlier run is reused; -p fails then, which is fine.
