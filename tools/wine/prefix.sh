@@ -93,9 +93,8 @@ case $1 in
     # A kernel without its 32-bit emulation (Linux's ia32_emulation=off) runs no 32-bit loader;
     # said plainly here, not as the loader's own error on every test.
     if ! loader_runs "$wine"; then
-      echo "$0: $wine does not run on this machine$([ "$WINEARCH" = win64 ] ||
-        echo ', whose kernel may run no 32-bit program (ia32_emulation)')" >&2
-      exit 1
+      fail "$wine does not run on this machine$([ "$WINEARCH" = win64 ] ||
+        echo ', whose kernel may run no 32-bit program (ia32_emulation)')"
     fi
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       mkdir -p "$WINEPREFIX"
