@@ -57,16 +57,16 @@ mkdir -p "$records"
 if [ "$load" = build ]; then
   load_folder=$root/build/wine-stress-load
   cmake --preset native -B "$load_folder" -DBUILD_TESTING=ON >/dev/null </dev/null
-  (
-    export CCACHE_DISABLE=1
-    while :; do
-      cmake --build "$load_folder" --clean-first -j "$jobs" >/dev/null 2>&1 </dev/null || sleep 1
-    done
-  ) &
+  # In a process group of its own (setsid), which the clean-up ends whole: the build's
+  # processes too, and none that the loop starts meanwhile.
+  # shellcheck disable=SC2016 # expanded by the loop's shell
+  CCACHE_DISABLE=1 setsid sh -c 'while :; do
+    cmake --build "$1" --clean-first -j "$2" >/dev/null 2>&1 </dev/null || sleep 1
+  done' sh "$load_folder" "$jobs" &
   # shellcheck disable=SC2034 # used by the clean-up below
   load_pid=$!
   # shellcheck disable=SC2016 # expanded when the command runs
-  on_exit 'pkill -P "$load_pid"; kill "$load_pid" 2>/dev/null; wait "$load_pid" 2>/dev/null'
+  on_exit 'kill -- -"$load_pid" 2>/dev/null; wait "$load_pid" 2>/dev/null'
 fi
 
 # state PREFIX: the time, the load, free memory, every Wine process of PREFIX (its environment
