@@ -156,7 +156,7 @@ cross() {
 # programs (loader_runs of tools/wine/lib.sh), they run here; elsewhere in the emulated PC
 # (tools/pc/run.sh), which runs the two suites of CTest in one boot, its Wine prefix kept on the
 # PC's own disk. Either way the part says which. The PC's run is bounded in time: a test that
-# hangs fails after its CTest time limit, a PC that hangs or does not boot after 45 minutes.
+# hangs fails after its CTest time limit, a PC that hangs or does not boot after run.sh's limit.
 windows_i686() {
   tools/host/install-packages.sh build tests cross-windows-i686 wine32
   test_build windows-i686
@@ -174,7 +174,7 @@ windows_i686() {
       "32-bit program"
     tools/host/install-packages.sh pc
     # shellcheck disable=SC2016 # expanded in the PC
-    in_build windows-i686 in_build native tools/pc/run.sh --timeout 2700 \
+    in_build windows-i686 in_build native tools/pc/run.sh \
       --keep build/windows-i686/wineprefix --keep build/windows-i686/wineprefix.tmp \
       'ctest --preset windows-i686; unit=$?; ctest --preset windows-i686-e2e || exit; exit $unit'
   fi

@@ -145,7 +145,7 @@ if [ -z "$in_pc" ]; then
       assignment old_msi "$old_msi"
       assignment company "$company"
     } >"$handoff/values"
-    tools/pc/run.sh --timeout 1200 "tools/packaging/test-windows.sh --in-pc $handoff $architecture"
+    tools/pc/run.sh "tools/packaging/test-windows.sh --in-pc $handoff $architecture"
     exit
   fi
 else

@@ -12,14 +12,16 @@
 # checkout given with --keep (a Wine prefix: 9p cannot hold its server's socket) lives instead on
 # the PC's kept disk, build/pc/keep.img, kept between runs. The cache folder (cache_folder of
 # tools/lib.sh) is shared with the PC at its own path too. A PC that has not ended within
-# SECONDS (default 1800) is stopped, and the script fails saying so; one that ends without the
-# command's status (it did not boot) fails too. No QEMU process outlives the script. --shell
+# SECONDS is stopped, and the script fails saying so; one that ends without the command's status
+# (it did not boot) fails too. The default, 2700 s (45 minutes), is long: under TCG, beside a
+# loaded machine's other work, the 32-bit suites have taken 26 minutes, and the x86 package check
+# over 20. No QEMU process outlives the script. --shell
 # opens a shell on the PC's console in place of a command (Ctrl-A X stops the PC at once).
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/../lib.sh"
 usage="usage: $0 [--timeout SECONDS] [--keep FOLDER]... COMMAND | --shell [--keep FOLDER]..."
-seconds=1800 shell=no keep=""
+seconds=2700 shell=no keep=""
 while [ $# -gt 0 ]; do
   case $1 in
     --timeout) seconds=$2; shift 2 ;;
