@@ -15,8 +15,8 @@
 # SECONDS is stopped, and the script fails saying so; one that ends without the command's status
 # (it did not boot) fails too. The default, 2700 s (45 minutes), is long: under TCG, beside a
 # loaded machine's other work, the 32-bit suites have taken 26 minutes, and the x86 package check
-# over 20. No QEMU process outlives the script. --shell
-# opens a shell on the PC's console in place of a command (Ctrl-A X stops the PC at once).
+# over 20. No QEMU process outlives the script. --shell opens a shell on the PC's console in place
+# of a command (Ctrl-A X stops the PC at once).
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/../lib.sh"
@@ -84,8 +84,9 @@ else
   accel="-accel tcg"
 fi
 share="security_model=none,mount_tag"
-# The cache folder ($cache_root), at its own path in the PC too, so that what the PC's tests keep there (the
-# Wine prefixes' templates of tools/wine/prefix.sh) serves later runs, in the PC and out.
+# The cache folder ($cache_root), at its own path in the PC too, so that what the PC's tests
+# keep there (the Wine prefixes' templates of tools/wine/prefix.sh) serves later runs, in the PC
+# and out.
 shares=""
 if cache_folder . >/dev/null; then
   cache=$(cd "$cache_root" && pwd)
