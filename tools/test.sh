@@ -154,9 +154,12 @@ cross() {
 # (tools/packaging/test-windows.sh x86, of packages made apart in build/package-x86, so that the
 # packages part's are never touched). Where this machine's kernel starts 32-bit
 # programs (loader_runs of tools/wine/lib.sh), they run here; elsewhere in the emulated PC
-# (tools/pc/run.sh), which runs the two suites of CTest in one boot, its Wine prefix kept on the
-# PC's own disk. Either way the part says which. The PC's run is bounded in time: a test that
-# hangs fails after its CTest time limit, a PC that hangs or does not boot after run.sh's limit.
+# (tools/pc/run.sh), in one boot: the packages and what their check needs from this machine are
+# made first (test-windows.sh --hand-off), then the PC runs the two suites of CTest, as many tests
+# side by side as it has processors, its Wine prefix kept on the PC's own disk, and then, when
+# both passed, the package check. Either way the part says which. The PC's run is bounded in
+# time: a test that hangs fails after its time limit, a PC that hangs or does not boot after
+# run.sh's limit.
 windows_i686() {
   tools/host/install-packages.sh build tests cross-windows-i686 wine32
   test_build windows-i686
@@ -165,21 +168,26 @@ windows_i686() {
     fail "$program is not a 32-bit Windows program"
   }
   test_build native
+  tools/packaging/windows-i686-packages.sh build/package-x86
   if loader_runs "$wine32"; then
     say "windows-i686: its tests run on this machine, whose kernel starts 32-bit programs"
     in_build windows-i686 ctest --preset windows-i686
     in_build native ctest --preset windows-i686-e2e
+    tools/packaging/test-windows.sh x86 build/package-x86
   else
     say "windows-i686: its tests run in the emulated PC: this machine's kernel starts no" \
       "32-bit program"
     tools/host/install-packages.sh pc
-    # shellcheck disable=SC2016 # expanded in the PC
+    handoff=build/pc/test-windows-x86
+    # shellcheck disable=SC2016 # expanded when the command runs
+    on_exit 'rm -rf "$handoff"'
+    tools/packaging/test-windows.sh --hand-off "$handoff" x86 build/package-x86
     in_build windows-i686 in_build native tools/pc/run.sh \
       --keep build/windows-i686/wineprefix --keep build/windows-i686/wineprefix.tmp \
-      'ctest --preset windows-i686; unit=$?; ctest --preset windows-i686-e2e || exit; exit $unit'
+      "ctest --preset windows-i686 -j \$(nproc); unit=\$?
+      ctest --preset windows-i686-e2e -j \$(nproc) || exit; [ \$unit -eq 0 ] || exit \$unit
+      tools/packaging/test-windows.sh --in-pc $handoff x86"
   fi
-  tools/packaging/windows-i686-packages.sh build/package-x86
-  tools/packaging/test-windows.sh x86 build/package-x86
 }
 
 # How a run goes. The parts run $slots at a time: $jobs in the whole run, so that the machine's

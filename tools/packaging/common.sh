@@ -41,13 +41,28 @@ prints_star() {
 
 # The end-to-end tests against a program: end_to_end PROGRAM, where PROGRAM is the command that
 # starts it (its path, or a launcher and the path). Under Wine the tests that need what Wine
-# cannot give skip themselves, saying why. build_end_to_end builds their binary first, in the
-# native preset's folder with the tests (as the native part builds it; only what is out of date),
-# so that the package tests run from a fresh clone too, and never run an older binary; its
-# messages go to standard error.
+# cannot give skip themselves, saying why. They run in as many shards side by side as the
+# machine has processors (GoogleTest's GTEST_TOTAL_SHARDS), as CTest runs them in the parts;
+# each shard's output is shown once all have ended, and the tests fail when any shard fails.
+# build_end_to_end builds their binary first, in the native preset's folder with the tests (as
+# the native part builds it; only what is out of date), so that the package tests run from a
+# fresh clone too, and never run an older binary; its messages go to standard error.
 e2e=$root/build/native/tests/starmatrix_e2e_tests
 end_to_end() {
-  STARMATRIX_PROGRAM=$1 "$e2e" --gtest_brief=1 </dev/null
+  shard=0 shards=$(nproc) pids=""
+  while [ "$shard" -lt "$shards" ]; do
+    GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard STARMATRIX_PROGRAM=$1 "$e2e" \
+      --gtest_brief=1 </dev/null >"$work/e2e.$shard.out" 2>&1 &
+    pids="$pids $!"
+    shard=$((shard + 1))
+  done
+  passed=yes
+  for pid in $pids; do
+    wait "$pid" || passed=no
+  done
+  cat "$work"/e2e.*.out
+  rm -f "$work"/e2e.*.out
+  [ "$passed" = yes ]
 }
 build_end_to_end() {
   test_build native --target starmatrix_e2e_tests >&2 ||

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Tests one Windows architecture's zip and installer as a user meets them, under Wine:
-#   tools/packaging/test-windows.sh ARCHITECTURE [FOLDER]
+#   tools/packaging/test-windows.sh [--hand-off HAND_OFF] ARCHITECTURE [FOLDER]
 # ARCHITECTURE is the installer's: x64 or x86. FOLDER holds the packages of
 # tools/packaging/package.sh; without it they are built into build/package.
 # Checks the program's version resource and machine; unpacks the zip into a scratch folder,
@@ -13,8 +13,11 @@
 # scratch folder and thrown away with it. x86's loader needs a kernel that runs 32-bit programs:
 # on one that runs none (ia32_emulation=off) the checks under Wine run in the emulated PC
 # (tools/pc/run.sh), as this script given --in-pc FOLDER, FOLDER holding what this run made for
-# them (in build/pc, which the PC sees), and a line on standard error says so. Installs what it
-# needs when it is missing, and builds the end-to-end tests' binary in build/native.
+# them (in build/pc, which the PC sees), and a line on standard error says so. Given --hand-off
+# HAND_OFF, a folder of the checkout, the script makes that folder so and stops, for a caller
+# that starts the PC itself (the part windows-i686 of tools/test.sh, whose one boot runs the
+# suites too) and removes the folder afterwards. Installs what it needs when it is missing, and builds the
+# end-to-end tests' binary in build/native.
 # shellcheck source=tools/packaging/common.sh
 . "$(dirname "$0")/common.sh"
 # shellcheck source=tools/wine/lib.sh
@@ -25,12 +28,18 @@
 # the file format objdump names for its programs, the installer's template (platform and
 # language) and Program Files folder as the installer names them, the folder in Program Files of
 # its Wine prefix that it installs into, its groups of tools/host/debian-packages.
-usage="usage: $0 x64|x86 [FOLDER]"
-in_pc=""
-if [ "${1:-}" = --in-pc ]; then
-  in_pc=$2
-  shift 2
-fi
+usage="usage: $0 [--hand-off HAND_OFF] x64|x86 [FOLDER]"
+in_pc="" hand_off=""
+case ${1:-} in
+  --in-pc)
+    in_pc=$2
+    shift 2
+    ;;
+  --hand-off)
+    hand_off=$2
+    shift 2
+    ;;
+esac
 [ $# -ge 1 ] || misuse "$usage"
 architecture=$1
 shift
@@ -124,15 +133,19 @@ if [ -z "$in_pc" ]; then
   # loader: there the rest runs in the emulated PC (tools/pc/run.sh), this script once more,
   # given what it made here in a folder of the checkout, which the PC sees; a 64-bit loader that
   # does not run is a failure.
-  if ! loader_runs "$wine"; then
+  if [ -n "$hand_off" ] || ! loader_runs "$wine"; then
     [ "$wine_32_bit" = yes ] || fail "$wine does not run on this machine"
-    say "$architecture: this machine's kernel starts no 32-bit program; the checks" \
-      "under Wine run in the emulated PC"
-    handoff=$root/build/pc/test-windows-$architecture
+    if [ -n "$hand_off" ]; then
+      handoff=$hand_off
+    else
+      say "$architecture: this machine's kernel starts no 32-bit program; the checks" \
+        "under Wine run in the emulated PC"
+      handoff=$root/build/pc/test-windows-$architecture
+      # shellcheck disable=SC2016 # expanded when the command runs
+      on_exit 'rm -rf "$handoff"'
+    fi
     rm -rf "$handoff"
     mkdir -p "$handoff"
-    # shellcheck disable=SC2016 # expanded when the command runs
-    on_exit 'rm -rf "$handoff"'
     cp -R "$top" "$work/$msi" "$work/old" "$handoff/"
     # The bytes that a size of 5 prints, made here: the PC has no compiler to make them with.
     expected_star 5 >"$handoff/expected.out" || fail "the expected bytes cannot be made"
@@ -145,6 +158,7 @@ if [ -z "$in_pc" ]; then
       assignment old_msi "$old_msi"
       assignment company "$company"
     } >"$handoff/values"
+    [ -z "$hand_off" ] || exit 0
     tools/pc/run.sh "tools/packaging/test-windows.sh --in-pc $handoff $architecture"
     exit
   fi

@@ -46,6 +46,10 @@ if [ -f /exchange/command ]; then
   # The console is a terminal, but its output is read as a log: no colours.
   TERM=dumb sh /exchange/command </dev/null
   status=$?
+  # A process that a fault ended without a handler of its own (a test's "SegFault", where Wine's
+  # own handlers were gone) is in the kernel's log alone: where it happened comes back too.
+  crashes=$(dmesg | grep -E 'segfault at|traps:|general protection') || true
+  [ -z "$crashes" ] || printf 'pc: the kernel saw processes end by a fault:\n%s\n' "$crashes" >&2
   echo "$status" >/exchange/status
 else
   echo "pc: a shell in the PC, in the checkout; 'exit' powers the PC off" >&2
