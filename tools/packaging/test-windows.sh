@@ -286,9 +286,15 @@ prints_star "cmd /c starmatrix" cmd_starmatrix
   fail "the list of installed programs does not show version $version"
 [ "$(listed "$product_code" Publisher)" = "$company" ] ||
   fail "the list of installed programs does not show the publisher that starmatrix.exe names"
-# The program by its bare name, as the loader finds it through PATH.
-end_to_end "$wine_run starmatrix.exe" ||
+# The installed program, by a path without a blank (a link to its folder; the tests take the
+# command's words apart at blanks). Not by its bare name: for a name that is no file, Wine's
+# loader starts start.exe, which then finds the program through PATH, two processes for each of
+# the suite's runs, which doubled the suite's time in the emulated PC. That a new process finds
+# it through PATH, and cmd by its bare name, is checked above.
+ln -s "$installed" "$work/installed"
+end_to_end "$wine_run $work/installed/starmatrix.exe" ||
   fail "end-to-end tests failed against the installed starmatrix.exe"
+rm "$work/installed"
 run_msiexec /x "$msi" || fail "msiexec /x $msi failed with $?$(wine_said)"
 gone_check
 
