@@ -49,9 +49,9 @@ prints_star() {
 # fresh clone too, and never run an older binary; its messages go to standard error.
 e2e=$root/build/native/tests/starmatrix_e2e_tests
 end_to_end() {
-  shard=0 shards=$(nproc) pids=""
-  while [ "$shard" -lt "$shards" ]; do
-    GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard STARMATRIX_PROGRAM=$1 "$e2e" \
+  shard=0 pids=""
+  while [ "$shard" -lt "$jobs" ]; do
+    GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard STARMATRIX_PROGRAM=$1 "$e2e" \
       --gtest_brief=1 </dev/null >"$work/e2e.$shard.out" 2>&1 &
     pids="$pids $!"
     shard=$((shard + 1))

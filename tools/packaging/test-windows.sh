@@ -16,8 +16,8 @@
 # them (in build/pc, which the PC sees), and a line on standard error says so. Given --hand-off
 # HAND_OFF, a folder of the checkout, the script makes that folder so and stops, for a caller
 # that starts the PC itself (the part windows-i686 of tools/test.sh, whose one boot runs the
-# suites too) and removes the folder afterwards. Installs what it needs when it is missing, and builds the
-# end-to-end tests' binary in build/native.
+# suites too) and removes the folder afterwards. Installs what it needs when it is missing, and
+# builds the end-to-end tests' binary in build/native.
 # shellcheck source=tools/packaging/common.sh
 . "$(dirname "$0")/common.sh"
 # shellcheck source=tools/wine/lib.sh
@@ -294,7 +294,6 @@ prints_star "cmd /c starmatrix" cmd_starmatrix
 ln -s "$installed" "$work/installed"
 end_to_end "$wine_run $work/installed/starmatrix.exe" ||
   fail "end-to-end tests failed against the installed starmatrix.exe"
-rm "$work/installed"
 run_msiexec /x "$msi" || fail "msiexec /x $msi failed with $?$(wine_said)"
 gone_check
 
