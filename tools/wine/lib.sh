@@ -32,7 +32,7 @@ wine_environment() {
   export WINEPREFIX="$2" WINEDEBUG="${STARMATRIX_WINEDEBUG:--all,err+all}"
   export WINEDLLOVERRIDES="mscoree,mshtml="
   export LC_ALL=C.UTF-8 TMPDIR="$2.tmp"
-  mkdir -p "$TMPDIR"
+  [ -d "$TMPDIR" ] || mkdir -p "$TMPDIR"
   case $1 in
     *64) export WINEARCH=win64 ;;
     *) export WINEARCH=win32 ;;

@@ -3,12 +3,20 @@
 #   tools/wine/run.sh WINE PREFIX PROGRAM [ARGUMENTS...]
 # WINE is Wine's loader, of 64-bit programs (wine64) or of 32-bit ones (see tools/wine/prefix.sh).
 # CTest calls it (cmake/wine.cmake), from the test's working folder, which it keeps.
+# It starts every program of the Windows tests, so it starts no process of its own but stat's
+# and Wine's: it takes nothing from tools/lib.sh, whose sourcing starts five (in the emulated PC
+# of tools/pc/, 30 ms each, a third of a short run's time).
 set -eu
-# shellcheck source=tools/lib.sh
-. "$(dirname "$0")/../lib.sh"
+case $0 in
+  */*) tools=${0%/*}/.. ;;
+  *) tools=.. ;;
+esac
 # shellcheck source=tools/wine/lib.sh
 . "$tools/wine/lib.sh"
-[ $# -ge 3 ] || misuse "usage: $0 WINE PREFIX PROGRAM [ARGUMENTS...]"
+if [ $# -lt 3 ]; then
+  echo "run: usage: $0 WINE PREFIX PROGRAM [ARGUMENTS...]" >&2
+  exit 2
+fi
 wine=$1 prefix=$2
 shift 2
 
@@ -21,8 +29,8 @@ server_running() {
   [ -d "$prefix" ] || return 1
   # shellcheck disable=SC2046 # the device and the inode, split into two parameters on purpose
   set -- $(stat -c '%d %i' "$prefix")
-  for socket in "$TMPDIR"/.wine-"$(id -u)"/server-"$(printf '%x-%x' "$1" "$2")"/socket \
-    "$TMPDIR"/wine-*/server-"$(printf '%x-%x' "$1" "$2")"/socket; do
+  server=server-$(printf '%x-%x' "$1" "$2")
+  for socket in "$TMPDIR"/.wine-*/"$server"/socket "$TMPDIR"/wine-*/"$server"/socket; do
     [ -S "$socket" ] && return 0
   done
   return 1
@@ -30,8 +38,10 @@ server_running() {
 wine_environment "$wine" "$prefix"
 if ! server_running; then
   mkdir -p "$prefix"
-  flock -o "$prefix.lock" sh "$tools/wine/prefix.sh" "$wine" start "$prefix" ||
-    fail "the prefix $prefix could not be made ready, so $1 was not started"
+  flock -o "$prefix.lock" sh "$tools/wine/prefix.sh" "$wine" start "$prefix" || {
+    echo "run: the prefix $prefix could not be made ready, so $1 was not started" >&2
+    exit 1
+  }
 fi
 # Wine runs with the address layout fixed (setarch -R). Debian's Wine has no preloader, so Wine
 # reserves the addresses that it must have, its shared user data at 0x7ffe0000 above all, only
