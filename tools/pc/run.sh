@@ -1,13 +1,13 @@
 #!/bin/sh
 # Runs a command in the emulated PC, whose kernel runs 32-bit programs whatever this machine's
 # does, and powers it off again:
-#   tools/pc/run.sh [--timeout SECONDS] [--keep FOLDER]... COMMAND
-#   tools/pc/run.sh --shell [--keep FOLDER]...
+#   tools/pc/run.sh [--timeout SECONDS] [--processors N] [--keep FOLDER]... COMMAND
+#   tools/pc/run.sh --shell [--processors N] [--keep FOLDER]...
 # COMMAND is a line of the shell (sh -c's), run in the PC from this checkout's top folder, which
 # the PC sees at the same path (a 9p share, read and written), so that the build folders' own
 # paths hold there; its output comes out here as it goes, and this script exits with its status.
-# The PC is QEMU's whole-PC emulator (KVM where /dev/kvm can be used, else TCG), two processors
-# and 3 GB, without network, booting the system of tools/pc/system.sh (made once in the cache
+# The PC is QEMU's whole-PC emulator (KVM where /dev/kvm can be used, else TCG), N processors
+# (two unless given) and 3 GB, without network, booting the system of tools/pc/system.sh (made once in the cache
 # folder) on a snapshot of its disk, so nothing of a run is kept in it. Each FOLDER of the
 # checkout given with --keep (a Wine prefix: 9p cannot hold its server's socket) lives instead on
 # the PC's kept disk, build/pc/keep.img, kept between runs. The cache folder (cache_folder of
@@ -20,17 +20,21 @@
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/../lib.sh"
-usage="usage: $0 [--timeout SECONDS] [--keep FOLDER]... COMMAND | --shell [--keep FOLDER]..."
-seconds=2700 shell=no keep=""
+usage="usage: $0 [--timeout SECONDS] [--processors N] [--keep FOLDER]... COMMAND | --shell ..."
+seconds=2700 processors=2 shell=no keep=""
 while [ $# -gt 0 ]; do
   case $1 in
     --timeout) seconds=$2; shift 2 ;;
+    --processors) processors=$2; shift 2 ;;
     --keep) keep="$keep $2"; shift 2 ;;
     --shell) shell=yes; shift ;;
     -*) misuse "$usage" ;;
     *) break ;;
   esac
 done
+case $processors in
+  '' | 0 | *[!0-9]*) misuse "$usage" ;;
+esac
 if [ "$shell" = yes ]; then
   [ $# -eq 0 ] || misuse "$usage"
 else
@@ -94,7 +98,7 @@ if cache_folder . >/dev/null; then
   shares="-virtfs local,path=$cache,$share=cache"
 fi
 # shellcheck disable=SC2086 # the options, a word each
-set -- qemu-system-x86_64 $accel -machine q35 -smp 2 -m 3072 -nic none -display none \
+set -- qemu-system-x86_64 $accel -machine q35 -smp "$processors" -m 3072 -nic none -display none \
   -no-reboot -pidfile "$exchange/qemu.pid" -kernel "$system/vmlinuz" -initrd "$system/initrd" \
   -append "console=ttyS0 quiet loglevel=3 panic=1 rdinit=/init STARMATRIX_ROOT=$root" $disks \
   -virtfs "local,path=$root,$share=checkout" -virtfs "local,path=$exchange,$share=exchange" \
