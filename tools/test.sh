@@ -287,6 +287,20 @@ for part; do
   esac
 done
 
+# One test command at a time in a checkout: its parts share the build folders and the logs, and a
+# second command would empty the first's record of the parts that failed. The command runs itself
+# again under the lock of build/test.lock, which flock holds and no process that the command
+# starts inherits (-o), so that a Wine server that outlives the run does not keep it.
+if [ "${STARMATRIX_TEST_LOCKED:-}" != "$root" ]; then
+  mkdir -p build
+  status=0
+  STARMATRIX_TEST_LOCKED=$root flock -n -E 75 -o build/test.lock "$tools/test.sh" "$@" ||
+    status=$?
+  [ "$status" -ne 75 ] ||
+    fail "another test command runs in this checkout; try again once it has ended"
+  exit "$status"
+fi
+
 if [ $# -eq 0 ]; then
   asked=everything slots=$jobs
   tools/host/install-packages.sh all
