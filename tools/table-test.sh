@@ -3,9 +3,10 @@
 # only when it ran, that one whose tests could not run (not_run of tools/lib.sh, from a script it
 # runs) is NOT RUN with its reason and fails the run, that a failed part is FAILED, that each
 # part's tests are counted from its log, which keeps its output, that a part ended by a signal
-# stops the run, and that an unknown part ends the command with status 2; and, of the whole run,
-# that every part runs and passes, the parts side by side at the lowest priority but fuzz, each
-# line of a part's output after its name, and mutants last and alone.
+# stops the run, that an unknown part ends the command with status 2, and that a second command
+# in the same checkout ends at once; and, of the whole run, that every part runs and passes, the
+# parts side by side at the lowest priority but fuzz, each line of a part's output after its
+# name, and mutants last and alone.
 #   tools/table-test.sh
 # test.sh runs in a scratch copy of tools/ and the table of machines, where the scripts that its
 # parts start are stand-ins with a known end, and the programs that they run (cmake, ctest,
@@ -114,6 +115,26 @@ expect "a part after one ended by a signal" "$(row analyze)" ""
 
 run no-such-part
 expect "status of an unknown part" "$status" 2
+
+# A second command while another holds the checkout ends at once, and leaves the first's record
+# of failed parts as it was.
+mkdir -p "$copy/build/test-logs"
+echo coverage >"$copy/build/test-logs/run.failed"
+flock -o "$copy/build/test.lock" sleep 60 &
+holder=$!
+tries=0
+while flock -n "$copy/build/test.lock" true && [ "$tries" -lt 100 ]; do
+  tries=$((tries + 1))
+  sleep 0.1
+done
+run analyze
+pkill -P "$holder" sleep || true
+wait "$holder" || true
+expect "status while another command runs" "$status" 1
+expect "the message while another command runs" "$(tail -n 1 "$work/err")" \
+  "test: another test command runs in this checkout; try again once it has ended"
+expect "the other command's record of failed parts" "$(cat "$copy/build/test-logs/run.failed")" \
+  coverage
 
 # The whole run, three parts at a time (nproc, which tools/lib.sh's $jobs comes from, takes
 # OMP_NUM_THREADS), every part's commands stand-ins that pass and write a line to the trace: the
