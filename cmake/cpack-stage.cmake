@@ -12,3 +12,11 @@ if(CPACK_GENERATOR STREQUAL "DEB")
        RENAME ${CPACK_PACKAGE_NAME}
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
+
+# Every staged file and folder takes SOURCE_DATE_EPOCH as its time, as in every package. The
+# install gives a staged file its source's time, and rpmbuild only brings later times down to it:
+# a file of the checkout written before the last commit kept its own time in the RPM packages.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  execute_process(COMMAND find ${CPACK_TEMPORARY_DIRECTORY} -exec touch -h -d
+                          @$ENV{SOURCE_DATE_EPOCH} {} + COMMAND_ERROR_IS_FATAL ANY)
+endif()

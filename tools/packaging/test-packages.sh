@@ -29,13 +29,21 @@ tools/host/snapshot.sh take "$work/host"
 # other build uses, the cache folder's ccache-again (compiler_cache of tools/build.sh), so that no
 # object of one build can come from the other; and with what a reproducible build must not depend
 # on set otherwise: the build folders' paths, the time (a year on, by faketime), the umask, the
-# locale and the time zone. The second build runs while the first packages are tested, its
+# locale and the time zone, and the sources' own times: it builds a copy of the checkout (all but
+# its build folder) whose files are two years older than the last commit, as in a checkout whose
+# files were written before it (more than the year that faketime adds to the times the build
+# reads). The second build runs while the first packages are tested, its
 # messages kept in build/package-again.log and shown when it fails.
 packages=$root/build/package
 packages_again=$root/build/package-again
 again_log=${packages_again}.log
 rm -rf "$packages" "$packages_again"
 tools/packaging/package.sh --test-builds "$packages" >/dev/null
+source_date_epoch
+sources=$work/sources
+mkdir "$sources"
+tar -C "$root" --exclude=./build -cf - . | tar -C "$sources" -xf -
+find "$sources" -exec touch -h -d "@$((SOURCE_DATE_EPOCH - 2 * 366 * 86400))" {} +
 (
   compiler_cache ccache-again
   umask 077
@@ -46,7 +54,8 @@ tools/packaging/package.sh --test-builds "$packages" >/dev/null
   # faked clock, files just written by the kernel look a year old, so that concurrent compiles
   # lost their results and compiled again on every run.
   export FAKETIME_SKIP_CMDS=ccache
-  exec faketime -f +365d tools/packaging/package.sh "$packages_again" >/dev/null 2>"$again_log"
+  exec faketime -f +365d "$sources/tools/packaging/package.sh" "$packages_again" >/dev/null \
+    2>"$again_log"
 ) &
 again=$!
 # A format test that fails ends this script once the second build has ended, so that nothing of
