@@ -32,8 +32,8 @@ tools/host/snapshot.sh take "$work/host"
 # locale and the time zone, and the sources' own times: it builds a copy of the checkout (all but
 # its build folder) whose files are two years older than the last commit, as in a checkout whose
 # files were written before it (more than the year that faketime adds to the times the build
-# reads). The second build runs while the first packages are tested, its
-# messages kept in build/package-again.log and shown when it fails.
+# reads). The second build runs while the first packages are tested, its messages kept in
+# build/package-again.log and shown when it fails.
 packages=$root/build/package
 packages_again=$root/build/package-again
 again_log=${packages_again}.log

@@ -3,9 +3,9 @@
 #   tools/wine/run.sh WINE PREFIX PROGRAM [ARGUMENTS...]
 # WINE is Wine's loader, of 64-bit programs (wine64) or of 32-bit ones (see tools/wine/prefix.sh).
 # CTest calls it (cmake/wine.cmake), from the test's working folder, which it keeps.
-# It starts every program of the Windows tests, so it starts no process of its own but stat's
-# and Wine's: it takes nothing from tools/lib.sh, whose sourcing starts five (in the emulated PC
-# of tools/pc/, 30 ms each, a third of a short run's time).
+# It starts every program of the Windows tests, so it starts no process but stat, setarch and
+# Wine: it takes nothing from tools/lib.sh, whose sourcing starts five more (in the emulated PC of
+# tools/pc/, 30 ms each, a third of a short run's time).
 set -eu
 case $0 in
   */*) tools=${0%/*}/.. ;;
