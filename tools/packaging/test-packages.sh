@@ -23,24 +23,25 @@ tools/host/install-packages.sh build tests windows wine cross-windows-i686 wine3
 tools/host/snapshot.sh take "$work/host"
 
 # The packages, made twice and compared. The first are made in the tests' own build folders
-# (package.sh --test-builds), which the other parts build and test the same programs in, through
-# the compiler cache that every build of tools/test.sh shares; they are the ones tested below.
-# The second are built in folders of their own, through a compiler cache of their own that no
-# other build uses, the cache folder's ccache-again (compiler_cache of tools/build.sh), so that no
-# object of one build can come from the other; and with what a reproducible build must not depend
-# on set otherwise: the build folders' paths, the time (a year on, by faketime), the umask, the
-# locale and the time zone, and the sources' own times: it builds a copy of the checkout (all but
-# its build folder) whose files are two years older than the last commit, as in a checkout whose
-# files were written before it (more than the year that faketime adds to the times the build
-# reads). The second build runs while the first packages are tested, its messages kept in
-# build/package-again.log and shown when it fails.
+# (package.sh --test-builds), which the other parts build and test the same programs in, through the
+# compiler cache that every build of tools/test.sh shares; they are the ones tested below. The
+# second are built in folders of their own, through a compiler cache of their own that no other
+# build uses, the cache folder's ccache-again (compiler_cache of tools/build.sh), so that no object
+# of one build can come from the other; and with what a reproducible build must not depend on set
+# otherwise: the build folders' paths, the time (a year on, by faketime), the umask, the locale and
+# the time zone, and the sources' own times: it builds a copy of the checkout (all but its build
+# folder) whose files are two years older than the last commit, as in a checkout whose files were
+# written before it (more than the year that faketime adds to the times the build reads); the copy,
+# build/package-sources, lies at the same path in every run, so that that build's compiler cache
+# finds its objects again. The second build runs while the first packages are tested, its messages
+# kept in build/package-again.log and shown when it fails.
 packages=$root/build/package
 packages_again=$root/build/package-again
 again_log=${packages_again}.log
-rm -rf "$packages" "$packages_again"
+sources=$root/build/package-sources
+rm -rf "$packages" "$packages_again" "$sources"
 tools/packaging/package.sh --test-builds "$packages" >/dev/null
 source_date_epoch
-sources=$work/sources
 mkdir "$sources"
 tar -C "$root" --exclude=./build -cf - . | tar -C "$sources" -xf -
 find "$sources" -exec touch -h -d "@$((SOURCE_DATE_EPOCH - 2 * 366 * 86400))" {} +
