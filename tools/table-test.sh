@@ -120,16 +120,10 @@ expect "status of an unknown part" "$status" 2
 # of failed parts as it was.
 mkdir -p "$copy/build/test-logs"
 echo coverage >"$copy/build/test-logs/run.failed"
-flock -o "$copy/build/test.lock" sleep 60 &
-holder=$!
-tries=0
-while flock -n "$copy/build/test.lock" true && [ "$tries" -lt 100 ]; do
-  tries=$((tries + 1))
-  sleep 0.1
-done
+exec 7>"$copy/build/test.lock"
+flock 7
 run analyze
-pkill -P "$holder" sleep || true
-wait "$holder" || true
+exec 7>&-
 expect "status while another command runs" "$status" 1
 expect "the message while another command runs" "$(tail -n 1 "$work/err")" \
   "test: another test command runs in this checkout; try again once it has ended"
