@@ -182,9 +182,9 @@ windows_i686() {
     # shellcheck disable=SC2016 # expanded when the command runs
     on_exit 'rm -rf "$handoff"'
     tools/packaging/test-windows.sh --hand-off "$handoff" x86 build/package-x86
-    # Beside other parts the PC has one processor. With two, while the host ran other work in
-    # one's place, the other waited on it, spinning: in a whole run the part took twice the
-    # processor time that it takes alone, and with one about as much as alone.
+    # Beside other parts the PC has one processor. With two, in a whole run the part took twice
+    # the processor time that it takes alone (most likely each guest processor spun waiting for
+    # the other while the host ran other work in its place); with one, about as much as alone.
     processors=2
     [ "$slots" -eq 1 ] || processors=1
     in_build windows-i686 in_build native tools/pc/run.sh --processors "$processors" \
