@@ -1,19 +1,22 @@
 // The program's facts where people read them, the README and the manual page (and the packages'
 // description), held to the program's own: the largest size, the token limit, the failure
-// report's messages and codes, the prompt, the heading and the star of size 5. Each fact is
-// written once in the program; a document that says otherwise fails here.
+// report's messages and codes, the prompt, the heading and the star of size 5, the options and
+// the line break of their texts. Each fact is written once in the program; a document that says
+// otherwise fails here.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "console/input.h"
 #include "console/io_result.h"
 #include "dialogue/dialogue.h"
+#include "dialogue/options.h"
 #include "expected_output.h"
 
 // The top of the source tree, written by CMake apart from the tests (documents_folder.cpp).
@@ -134,6 +137,84 @@ TEST(Documents, ShowTheStarAsTheProgramPrintsIt) {
                 std::regex_replace(WithLineFeeds(Prompt + Star(5)), std::regex(" \n"), " \\&\n") +
                 ".Ed\n"),
             std::string::npos);
+}
+
+// The options' spellings in a document: each "\-" of the manual page's source a dash.
+std::set<std::string> OptionsNamed(const std::vector<std::string>& spellings) {
+  std::set<std::string> options;
+  for (const std::string& spelling : spellings) {
+    options.insert(std::regex_replace(spelling, std::regex(R"(\\-)"), "-"));
+  }
+  return options;
+}
+
+// The options that the README's "Use" and the manual page's synopsis and list name: -h, --help
+// and --version, each one that the program takes, and /?, a Windows program's alone. And the line
+// break that ends their texts' lines on Linux and on Windows, as the program ends them.
+TEST(Documents, NameTheOptionsAndTheirLineBreaksAsTheProgramHasThem) {
+  const std::set<std::string> posix = {"-h", "--help", "--version"};
+  std::set<std::string> every = posix;
+  every.insert("/?");
+  for (const std::string& option : every) {
+    SCOPED_TRACE(option);
+    const char* const argv[] = {"starmatrix", option.c_str(), nullptr};
+    EXPECT_EQ(RequestFromArguments(2, argv) != ProgramRequest::Dialogue, posix.contains(option));
+  }
+
+  const std::string readme = Document(Readme);
+  const std::size_t use = readme.find("\n## Use\n");
+  ASSERT_NE(use, std::string::npos);
+  const std::string usage = readme.substr(use, readme.find("\n## ", use + 1) - use);
+  EXPECT_EQ(OptionsNamed(Matches(usage, R"(`(?:starmatrix )?(-[-a-z]*|/\?)`)")), every);
+
+  const std::string page = Document(ManPage);
+  const std::vector<std::string> synopsis =
+      Matches(page, R"(\n\.Sh SYNOPSIS\n(?:\.Nm\n)+\.Fl (.*)\n)");
+  ASSERT_EQ(synopsis.size(), 1U);
+  std::vector<std::string> spellings;
+  for (const std::string& flag : Matches(" | " + synopsis[0], R"( \| ((?:\\-|\w)+))")) {
+    spellings.push_back("-" + flag);
+  }
+  EXPECT_EQ(OptionsNamed(spellings), posix);
+  const std::size_t list = page.find("\nOnly a first argument");
+  ASSERT_NE(list, std::string::npos);
+  const std::string section = page.substr(list, page.find("\n.El\n", list) - list);
+  spellings.clear();
+  for (const std::string& item : Matches(section, R"(\n\.It (Fl .*)\n)")) {
+    for (const std::string& flag : Matches(item, R"(Fl ((?:\\-|\w)+))")) {
+      spellings.push_back("-" + flag);
+    }
+  }
+  if (section.find("\nOn Windows\n.Ql /?\ndoes the same.\n") != std::string::npos) {
+    spellings.emplace_back("/?");
+  }
+  EXPECT_EQ(OptionsNamed(spellings), every);
+
+  // The name of the line break that ends each line of the version and of the help.
+  const auto lineBreak = [](bool windowsProgram) {
+    std::set<std::string> names;
+    std::vector<std::string> lines = VersionLines(windowsProgram);
+    const std::vector<std::string> help = HelpLines(windowsProgram);
+    lines.insert(lines.end(), help.begin(), help.end());
+    for (const std::string& line : lines) {
+      names.insert(line.ends_with("\r\n") ? "CR LF" : line.ends_with("\n") ? "LF" : "none");
+    }
+    EXPECT_EQ(names.size(), 1U);
+    return *names.begin();
+  };
+  const std::string breaks = lineBreak(false) + "|" + lineBreak(true);
+  const struct {
+    const char* Document;
+    std::string Pattern;
+  } statements[] = {
+      {Readme, R"(in (LF|CR LF) on Linux and in (LF|CR LF) on Windows)"},
+      {ManPage, R"(\((LF|CR LF)\) on Linux,[\s\S]*?\((LF|CR LF)\)\son Windows\.)"},
+  };
+  for (const auto& statement : statements) {
+    SCOPED_TRACE(std::string(statement.Document) + ": " + statement.Pattern);
+    const std::vector<std::string> found = Matches(Document(statement.Document), statement.Pattern);
+    EXPECT_EQ(found, std::vector<std::string>{breaks});
+  }
 }
 
 }  // namespace

@@ -29,12 +29,15 @@ TEST(Options, OnlyAFirstArgumentThatIsExactlyAnOptionCounts) {
       {{}, ProgramRequest::Dialogue},
       {{"--version"}, ProgramRequest::Version},
       {{"--help"}, ProgramRequest::Help},
+      {{"-h"}, ProgramRequest::Help},
       {{"/?"}, slashQuestion},
       {{"--version", "--help"}, ProgramRequest::Version},
       {{"--help", "--version"}, ProgramRequest::Help},
+      {{"-h", "--version"}, ProgramRequest::Help},
       {{"5", "--version"}, ProgramRequest::Dialogue},
       {{"", "--help"}, ProgramRequest::Dialogue},
       {{"x", "/?"}, ProgramRequest::Dialogue},
+      {{"-", "-h"}, ProgramRequest::Dialogue},
       {{""}, ProgramRequest::Dialogue},
       {{"--Version"}, ProgramRequest::Dialogue},
       {{"--versions"}, ProgramRequest::Dialogue},
@@ -43,7 +46,12 @@ TEST(Options, OnlyAFirstArgumentThatIsExactlyAnOptionCounts) {
       {{"-v"}, ProgramRequest::Dialogue},
       {{" --help"}, ProgramRequest::Dialogue},
       {{"--help "}, ProgramRequest::Dialogue},
-      {{"-h"}, ProgramRequest::Dialogue},
+      {{"-H"}, ProgramRequest::Dialogue},
+      {{"-h "}, ProgramRequest::Dialogue},
+      {{"-hh"}, ProgramRequest::Dialogue},
+      {{"--h"}, ProgramRequest::Dialogue},
+      {{"-help"}, ProgramRequest::Dialogue},
+      {{"h"}, ProgramRequest::Dialogue},
       {{"/h"}, ProgramRequest::Dialogue},
       {{"-?"}, ProgramRequest::Dialogue},
       {{"/?/"}, ProgramRequest::Dialogue},
@@ -70,7 +78,7 @@ TEST(Options, PrintTheirTextAndEndWithoutReading) {
     ProgramRequest Request;
     std::vector<std::string> Lines;
   } texts[] = {
-      {ProgramRequest::Version, VersionLines()},
+      {ProgramRequest::Version, VersionLines(WindowsProgram)},
       {ProgramRequest::Help, HelpLines(WindowsProgram)},
   };
   for (const auto& text : texts) {

@@ -122,8 +122,8 @@ void WriteText(std::u16string_view text) {
   }
 }
 
-void WriteTextLine(std::u16string_view text) {
-  if (BeginStatement() && AppendChars(text) && Append("\r\n", 2)) {
+void WriteTextLine(std::u16string_view text, std::string_view lineBreak) {
+  if (BeginStatement() && AppendChars(text) && Append(lineBreak.data(), lineBreak.size())) {
     EndStatement();
   }
 }

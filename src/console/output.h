@@ -16,9 +16,10 @@ void OutputStartUp();
 
 // Write statements. Each stores 105 in the I/O result when standard output is unusable, and a
 // failed system write's code otherwise. On a console each hands its bytes to the system when it
-// ends; into a file or a pipe they wait in the buffer.
+// ends; into a file or a pipe they wait in the buffer. A line ends with CR LF, the dialogue's and
+// the printout's line break on every platform, unless the statement is given another.
 void WriteText(std::u16string_view text);
-void WriteTextLine(std::u16string_view text);
+void WriteTextLine(std::u16string_view text, std::string_view lineBreak = "\r\n");
 void WriteLineBreak();
 void WriteCharInField(char16_t c, int width);
 

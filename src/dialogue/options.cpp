@@ -16,7 +16,7 @@ ProgramRequest RequestFromArguments(int argc, const char* const* argv) {
   if (first == "--version") {
     return ProgramRequest::Version;
   }
-  if (first == "--help" || IsPlatformHelpOption(first)) {
+  if (first == "--help" || first == "-h" || IsPlatformHelpOption(first)) {
     return ProgramRequest::Help;
   }
   return ProgramRequest::Dialogue;
@@ -26,7 +26,7 @@ namespace {
 
 // Each line is checked as it is written, so nothing is written after a failed write.
 void WriteCheckedLine(std::u16string_view line) {
-  WriteTextLine(line);
+  WriteTextLine(line, OptionsLineBreak());
   CheckIo();
 }
 
@@ -42,7 +42,8 @@ void WriteRequestedText(ProgramRequest request) {
   WriteCheckedLine(u"Asks for an odd size from 1 to " STARMATRIX_TEXT(
       STARMATRIX_LARGEST_SIZE) ", prints a star of asterisks in a square");
   WriteCheckedLine(u"matrix of that size, and waits for Enter.");
-  WriteCheckedLine(HelpOptionLine());
-  WriteCheckedLine(u"  --version   print the version and exit");
-  WriteCheckedLine(u"See starmatrix(1): man starmatrix");
+  const HelpPlatformLines platform = PlatformHelpLines();
+  WriteCheckedLine(platform.HelpOption);
+  WriteCheckedLine(platform.VersionOption);
+  WriteCheckedLine(platform.Manual);
 }

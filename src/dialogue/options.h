@@ -13,7 +13,16 @@ ProgramRequest RequestFromArguments(int argc, const char* const* argv);
 // for, through the write statements, checking each.
 void WriteRequestedText(ProgramRequest request);
 
-// The platform's own spelling of the help option besides --help (/? on Windows), and the help's
-// line about it; one source file per platform (options_posix.cpp, options_win32.cpp).
+// What the options are on each platform, one source file per platform (options_posix.cpp,
+// options_win32.cpp): its own spelling of the help option besides -h and --help (/? on Windows),
+// the line break that ends each line of the texts (the platform's own, as its other tools end
+// theirs, so that a script reads the lines as it reads theirs: never the dialogue's CR LF alone),
+// and the help's lines that name the options and where the manual is.
 bool IsPlatformHelpOption(std::string_view argument);
-std::u16string_view HelpOptionLine();
+std::string_view OptionsLineBreak();
+struct HelpPlatformLines {
+  std::u16string_view HelpOption;
+  std::u16string_view VersionOption;
+  std::u16string_view Manual;
+};
+HelpPlatformLines PlatformHelpLines();

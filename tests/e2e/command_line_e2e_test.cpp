@@ -1,5 +1,6 @@
-// The command that starts the program, and the arguments it takes: --version and --help (and /?
-// on Windows) as its first argument print their text; every other argument is ignored.
+// The command that starts the program, and the arguments it takes: --version, and --help or -h
+// (and /? on Windows), as its first argument print their text, whose lines end as the platform's
+// own tools end theirs; every other argument is ignored.
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <unistd.h>
@@ -35,7 +36,7 @@ class Options : public ::testing::TestWithParam<Connection> {
 
 TEST_P(Options, AFirstArgumentThatIsAnOptionPrintsItsTextAndEnds) {
   const bool windows = ProgramUnderTest().Where == Host::Wine;
-  const std::string version = Joined(VersionLines());
+  const std::string version = Joined(VersionLines(windows));
   const std::string help = Joined(HelpLines(windows));
   const std::string dialogue = Prompt + Star(5);
   const struct {
@@ -44,16 +45,19 @@ TEST_P(Options, AFirstArgumentThatIsAnOptionPrintsItsTextAndEnds) {
   } cases[] = {
       {{"--version"}, version},
       {{"--help"}, help},
+      {{"-h"}, help},
       // A Windows program's help option; elsewhere an argument like any other.
       {{"/?"}, windows ? help : dialogue},
       {{"--version", "--help"}, version},
       {{"--help", "x"}, help},
+      {{"-h", "--version"}, help},
       // Anything else, and any argument after the first, changes nothing.
       {{"5", "--version"}, dialogue},
       {{"-", "--help"}, dialogue},
       {{"--Version"}, dialogue},
       {{"--version="}, dialogue},
-      {{"-h"}, dialogue},
+      {{"x", "-h"}, dialogue},
+      {{"-H"}, dialogue},
       {{"-?"}, dialogue},
       {{"--help", "/?"}, help},
   };

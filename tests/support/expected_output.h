@@ -55,22 +55,30 @@ inline std::string Star(int n) {
   return out;
 }
 
-// The line of --version; the version is project()'s, which the build passes as
-// STARMATRIX_VERSION.
-inline std::vector<std::string> VersionLines() {
-  return {std::string("starmatrix ") + STARMATRIX_VERSION + "\r\n"};
+// The line of --version, ending in CR LF from a Windows program and in LF elsewhere (unlike the
+// dialogue's lines, which end in CR LF on every platform); the version is project()'s, which the
+// build passes as STARMATRIX_VERSION.
+inline std::vector<std::string> VersionLines(bool windowsProgram) {
+  return {std::string("starmatrix ") + STARMATRIX_VERSION + (windowsProgram ? "\r\n" : "\n")};
 }
 
-// The lines of --help; a Windows program takes /? as well.
+// The lines of --help and -h, ending as the version's does; a Windows program takes /? as well,
+// and names the manual that its packages put beside it.
 inline std::vector<std::string> HelpLines(bool windowsProgram) {
-  return {"Usage: starmatrix [OPTION]\r\n",
-          "Asks for an odd size from 1 to " + std::to_string(LargestSize) +
-              ", prints a star of asterisks in a square\r\n",
-          "matrix of that size, and waits for Enter.\r\n",
-          windowsProgram ? "  --help, /?  print this help and exit\r\n"
-                         : "  --help      print this help and exit\r\n",
-          "  --version   print the version and exit\r\n",
-          "See starmatrix(1): man starmatrix\r\n"};
+  if (windowsProgram) {
+    return {"Usage: starmatrix [OPTION]\r\n",
+            "Asks for an odd size from 1 to 99, prints a star of asterisks in a square\r\n",
+            "matrix of that size, and waits for Enter.\r\n",
+            "  -h, --help, /?  print this help and exit\r\n",
+            "  --version       print the version and exit\r\n",
+            "Manual: starmatrix.html, beside starmatrix.exe\r\n"};
+  }
+  return {"Usage: starmatrix [OPTION]\n",
+          "Asks for an odd size from 1 to 99, prints a star of asterisks in a square\n",
+          "matrix of that size, and waits for Enter.\n",
+          "  -h, --help  print this help and exit\n",
+          "  --version   print the version and exit\n",
+          "See starmatrix(1): man starmatrix\n"};
 }
 
 // The failure report's message `message`, without its full stop, from the program's table of
