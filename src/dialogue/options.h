@@ -14,10 +14,10 @@ ProgramRequest RequestFromArguments(int argc, const char* const* argv);
 void WriteRequestedText(ProgramRequest request);
 
 // What the options are on each platform, one source file per platform (options_posix.cpp,
-// options_win32.cpp): its own spelling of the help option besides -h and --help (/? on Windows),
-// the line break that ends each line of the texts (the platform's own, as its other tools end
-// theirs, so that a script reads the lines as it reads theirs: never the dialogue's CR LF alone),
-// and the help's lines that name the options and where the manual is.
+// options_win32.cpp): its own spelling of the help option besides -h and --help (/? on Windows);
+// the line break that ends each line of the texts, the one that the platform's own tools end
+// theirs with (LF on POSIX, CR LF on Windows), where the dialogue's lines end with CR LF
+// everywhere; and the help's lines that name the options and say where the manual is.
 bool IsPlatformHelpOption(std::string_view argument);
 std::string_view OptionsLineBreak();
 struct HelpPlatformLines {
