@@ -159,20 +159,21 @@ TEST(FailureReport, ChoosesTheMessageByWhatTheFailureMeans) {
 TEST(FailureReport, TheTableOfMessagesHoldsTheListedAnswers) {
   struct Row {
     std::string Text;
-    int Own;
     std::string Posix;  // as <errno.h> names it, or "0" for none
+    int Own;
     int Windows;
     bool operator==(const Row&) const = default;
   };
   const Row table[] = {
-#define STARMATRIX_TESTED_ROW(message, text, own, posix, windows) {text, own, #posix, windows},
+#define STARMATRIX_TESTED_ROW(message, text, own, posix, windows) {text, #posix, own, windows},
       STARMATRIX_IO_MESSAGES(STARMATRIX_TESTED_ROW)
 #undef STARMATRIX_TESTED_ROW
   };
-  std::vector<Row> listed = {{"", expected::NotOpenCode, "0", 0}};
+  std::vector<Row> listed = {{"", "0", expected::NotOpenCode, 0}};
   for (const expected::Message& message : expected::Messages) {
-    listed.push_back({std::string(message.Text), message.Own,
-                      message.Posix.empty() ? "0" : std::string(message.Posix), message.Windows});
+    listed.push_back({std::string(message.Text),
+                      message.Posix.empty() ? "0" : std::string(message.Posix), message.Own,
+                      message.Windows});
   }
   for (const Row& row : table) {
     EXPECT_EQ(std::count(listed.begin(), listed.end(), row), 1)
