@@ -9,7 +9,7 @@
 // entries and the entries; then standard input. An entry is one byte, by its top two bits:
 //   00xxxxxx  the call moves all it can
 //   01xxxxxx  + one more byte b: the call moves at most ((x << 8) | b) + 1 bytes
-//   10xxxxxx  the call fails with one of the codes that the table of messages names, Windows' and
+//   10xxxxxx  the call fails with one of the codes of the tests' list of messages, Windows' and
 //             the program's own, in increasing order: the (x % their count)th
 //   11xxxxxx  + four bytes: the call fails with that code, little-endian; code 0 is no failure
 // Bytes missing at the end of the input read as 0.
@@ -62,25 +62,27 @@ OsFileKind Kind(unsigned bits) {
   }
 }
 
-// Every code that the table of messages names, Windows' and the program's own, in increasing
-// order.
+// Every code of the tests' list of messages, Windows' and the program's own, and the code of
+// standard output not open, in increasing order.
+constexpr std::size_t ListedCodeCount() {
+  std::size_t count = 1;
+  for (const expected::Message& message : expected::Messages) {
+    count +=
+        static_cast<std::size_t>(message.Windows != 0) + static_cast<std::size_t>(message.Own != 0);
+  }
+  return count;
+}
 constexpr auto ListedCodes = [] {
-  constexpr std::int32_t windows[] = {
-#define STARMATRIX_FUZZ_WINDOWS_CODE(message, text, own, posix, windows) windows,
-      STARMATRIX_IO_MESSAGES(STARMATRIX_FUZZ_WINDOWS_CODE)
-#undef STARMATRIX_FUZZ_WINDOWS_CODE
-  };
-  constexpr std::int32_t own[] = {
-#define STARMATRIX_FUZZ_OWN_CODE(message, text, own, posix, windows) own,
-      STARMATRIX_IO_MESSAGES(STARMATRIX_FUZZ_OWN_CODE)
-#undef STARMATRIX_FUZZ_OWN_CODE
-  };
-  constexpr auto named = [](std::int32_t code) { return code != 0; };
-  std::array<std::int32_t, static_cast<std::size_t>(std::ranges::count_if(windows, named) +
-                                                    std::ranges::count_if(own, named))>
-      codes{};
-  auto out = std::ranges::copy_if(windows, codes.begin(), named).out;
-  std::ranges::copy_if(own, out, named);
+  std::array<std::int32_t, ListedCodeCount()> codes{};
+  auto out = codes.begin();
+  *out++ = expected::NotOpenCode;
+  for (const expected::Message& message : expected::Messages) {
+    for (const int code : {message.Windows, message.Own}) {
+      if (code != 0) {
+        *out++ = code;
+      }
+    }
+  }
   std::ranges::sort(codes);
   return codes;
 }();

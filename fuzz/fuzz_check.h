@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "expected_output.h"
 #include "fake_os.h"
 
 // Each target's entry, which libFuzzer calls, or the main that replays the seeds.
@@ -20,7 +21,7 @@ inline void Require(bool condition) {
 }
 
 // Runs the whole program over the in-memory seam; a run past its bound on calls, or one that ends
-// with a status other than 0 or 1, is a finding.
+// with a status other than 0 or the failure's, is a finding.
 inline int RunChecked() {
   int status = -1;
   try {
@@ -28,7 +29,7 @@ inline int RunChecked() {
   } catch (const fake_os::Runaway&) {
     __builtin_trap();
   }
-  Require(status == 0 || status == 1);
+  Require(status == 0 || status == expected::FailureStatus);
   return status;
 }
 

@@ -14,13 +14,13 @@ namespace {
 using fake_os::Os;
 using fuzz_check::Require;
 
-// The printout after the prompts must be a star of an odd size from 1 to LargestSize.
+// The printout after the prompts must be a star of an odd size from 1 to the largest.
 void CheckStar(std::string_view out) {
   int n = 1;
-  while (n <= LargestSize && PrintoutSize(n) != out.size()) {
+  while (n <= expected::SizeLimit && PrintoutSize(n) != out.size()) {
     n += 2;
   }
-  Require(n <= LargestSize && out == Star(n));
+  Require(n <= expected::SizeLimit && out == Star(n));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// Reads every token of 1 to TokenLimit bytes above 32 through the program's token reader, over the
-// in-memory seam, and traps unless it gives the same validity, and for a valid token the same
-// value, as a reading written here straight from the token rules. The input is the token; any
-// other input is turned away.
+// Reads every token of 1 to 32 bytes (expected::TokenLimit) above 32 through the program's token
+// reader, over the in-memory seam, and traps unless it gives the same validity, and for a valid
+// token the same value, as a reading written here straight from the token rules. The input is the
+// token; any other input is turned away.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "console/input.h"
+#include "expected_output.h"
 #include "fake_os.h"
 #include "fuzz_check.h"
 
@@ -110,7 +111,7 @@ Reading ReadByTheProgram(std::string_view token, std::size_t chunk) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view token(reinterpret_cast<const char*>(data), size);
-  if (token.empty() || token.size() > TokenLimit) {
+  if (token.empty() || token.size() > expected::TokenLimit) {
     return -1;
   }
   for (const char c : token) {
@@ -131,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 // put before the command line's options, so that one given there still wins. libFuzzer reads its
 // options after this call.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  static std::string maxLen = "-max_len=" + std::to_string(TokenLimit);
+  static std::string maxLen = "-max_len=" + std::to_string(expected::TokenLimit);
   static std::vector<char*> arguments(*argv, *argv + *argc);
   arguments.insert(arguments.begin() + 1, maxLen.data());
   arguments.push_back(nullptr);

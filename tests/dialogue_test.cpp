@@ -1,6 +1,12 @@
 // Whole runs of the program in-process, over the in-memory seam, and the failure report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "console/io_messages.h"
 #include "console/io_result.h"
 #include "dialogue/dialogue.h"
 #include "expected_output.h"
@@ -85,12 +91,14 @@ const FailureCase FailureCases[] = {
      "\x1a"
      "5\n",
      0, 0, 0, OsKindBuffered, Prompt, EndOfFileMessage, 1},
-    {"a failed read before a token", "5\n\n", 0, 1, 0, OsKindBuffered, Prompt, "I/O error 21", 1},
-    {"a failed final wait", "3\n", 0, 2, 0, OsKindBuffered, Prompt + Star(3), "I/O error 21", 2},
-    {"a failed prompt", "3\n\n", 0, 0, 1, OsKindBuffered, "", "I/O error 32", 0},
-    {"a failed printout", "3\n\n", 0, 0, 2, OsKindBuffered, Prompt, "I/O error 32", 1},
+    {"a failed read before a token", "5\n\n", 0, 1, 0, OsKindBuffered, Prompt, NumberedMessage(21),
+     1},
+    {"a failed final wait", "3\n", 0, 2, 0, OsKindBuffered, Prompt + Star(3), NumberedMessage(21),
+     2},
+    {"a failed prompt", "3\n\n", 0, 0, 1, OsKindBuffered, "", NumberedMessage(32), 0},
+    {"a failed printout", "3\n\n", 0, 0, 2, OsKindBuffered, Prompt, NumberedMessage(32), 1},
     {"a failed cell on a console", "3\n\n", 0, 0, 4, OsKindConsole, Prompt + Heading + "  *",
-     "I/O error 32", 1},
+     NumberedMessage(32), 1},
     {"unusable output", "5\n\n", 0, 0, 0, OsKindUnusable, "", NotOpenMessage, 0},
 };
 
@@ -100,12 +108,12 @@ TEST(Dialogue, FailuresEndInTheReportWithStatusOne) {
     fake_os::Reset(c.Input, fake_os::FailAt(c.FailReadAt, 21), fake_os::FailAt(c.FailWriteAt, 32));
     Os.ReadChunk = c.ReadChunk;
     Os.OutputKind = c.Output;
-    EXPECT_EQ(fake_os::RunProgramInProcess(), 1);
+    EXPECT_EQ(fake_os::RunProgramInProcess(), expected::FailureStatus);
     EXPECT_EQ(fake_os::Output(), c.Printed);
     EXPECT_TRUE(MatchesReport(Os.Error, fake_os::ModuleName, c.Message)) << Os.Error;
     // The report in one write, its empty line in a second.
     ASSERT_EQ(Os.ErrorWrites.size(), 2u);
-    EXPECT_EQ(Os.ErrorWrites[1], "\r\n");
+    EXPECT_EQ(Os.ErrorWrites[1], expected::ReportEnd);
     EXPECT_EQ(Os.Reads, c.Reads);
   }
 }
@@ -123,25 +131,59 @@ TEST(FailureReport, ChoosesTheMessageByWhatTheFailureMeans) {
     std::string Message;
   } cases[] = {
       {ReadBeyondEndOfFile, EndOfFileMessage},
-      {InvalidNumericInput, MessageText(IoMessage::InvalidNumericInput)},
-      {FileNotOpen, NotOpenMessage},
-      {{101, IoMessage::DiskFull}, MessageText(IoMessage::DiskFull)},
-      {{2, IoMessage::FileNotFound}, MessageText(IoMessage::FileNotFound)},
-      {{24, IoMessage::TooManyOpenFiles}, MessageText(IoMessage::TooManyOpenFiles)},
-      {{13, IoMessage::FileAccessDenied}, MessageText(IoMessage::FileAccessDenied)},
+      {InvalidNumericInput, std::string(expected::InvalidNumericInput.Text)},
+      {{expected::NotOpenCode, IoMessage::Numbered}, NotOpenMessage},
+      {{101, IoMessage::DiskFull}, std::string(expected::DiskFull.Text)},
+      {{2, IoMessage::FileNotFound}, std::string(expected::FileNotFound.Text)},
+      {{24, IoMessage::TooManyOpenFiles}, std::string(expected::TooManyOpenFiles.Text)},
+      {{13, IoMessage::FileAccessDenied}, std::string(expected::FileAccessDenied.Text)},
       // A system's code that equals one of the program's is reported by its number.
-      {{5, IoMessage::Numbered}, "I/O error 5"},
-      {{100, IoMessage::Numbered}, "I/O error 100"},
-      {{106, IoMessage::Numbered}, "I/O error 106"},
-      {{112, IoMessage::Numbered}, "I/O error 112"},
-      {{-7, IoMessage::Numbered}, "I/O error -7"},
-      {{INT32_MIN, IoMessage::Numbered}, "I/O error -2147483648"},
-      {{INT32_MAX, IoMessage::Numbered}, "I/O error 2147483647"},
+      {{5, IoMessage::Numbered}, NumberedMessage(5)},
+      {{100, IoMessage::Numbered}, NumberedMessage(100)},
+      {{106, IoMessage::Numbered}, NumberedMessage(106)},
+      {{112, IoMessage::Numbered}, NumberedMessage(112)},
+      {{-7, IoMessage::Numbered}, NumberedMessage(-7)},
+      {{INT32_MIN, IoMessage::Numbered}, NumberedMessage(INT32_MIN)},
+      {{INT32_MAX, IoMessage::Numbered}, NumberedMessage(INT32_MAX)},
   };
   for (const auto& c : cases) {
     char16_t text[40];
     const std::u16string_view message(text, IoErrorMessage(c.Failure, text, std::size(text)));
     EXPECT_EQ(std::string(message.begin(), message.end()), c.Message) << c.Failure.Code;
+  }
+}
+
+// The program's table of messages, row by row, against the tests' list: each row's text and
+// codes are a listed message's, or the numbered message's, and each listed one has its row. This
+// is the one test that reads the table; every other one judges the program by the list alone.
+TEST(FailureReport, TheTableOfMessagesHoldsTheListedAnswers) {
+  struct Row {
+    std::string Text;
+    std::string Posix;  // as <errno.h> names it, or "0" for none
+    int Own;
+    int Windows;
+    bool operator==(const Row&) const = default;
+  };
+  const Row table[] = {
+#define STARMATRIX_TESTED_ROW(message, text, own, posix, windows) {text, #posix, own, windows},
+      STARMATRIX_IO_MESSAGES(STARMATRIX_TESTED_ROW)
+#undef STARMATRIX_TESTED_ROW
+  };
+  std::vector<Row> listed = {{"", "0", expected::NotOpenCode, 0}};
+  for (const expected::Message& message : expected::Messages) {
+    listed.push_back({std::string(message.Text),
+                      message.Posix.empty() ? "0" : std::string(message.Posix), message.Own,
+                      message.Windows});
+  }
+  for (const Row& row : table) {
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), row), 1)
+        << "the table's row \"" << row.Text << "\", " << row.Own << ", " << row.Posix << ", "
+        << row.Windows;
+  }
+  for (const Row& row : listed) {
+    EXPECT_EQ(std::count(std::begin(table), std::end(table), row), 1)
+        << "no row of the table for \"" << row.Text << "\", " << row.Own << ", " << row.Posix
+        << ", " << row.Windows;
   }
 }
 
@@ -181,27 +223,24 @@ TEST(FailureReport, ASystemsCodeTakesTheMessageOfItsRowInItsColumn) {
 TEST(FailureReport, FollowsThePatternWithAFullStopAddedOnce) {
   const struct {
     EInOutError Error;
-    const char* Report;
+    std::string Message;
   } cases[] = {
-      {{{101, IoMessage::DiskFull}, 0x4A2B},
-       "Exception EInOutError in module starmatrix at 00004A2B.\r\nDisk full.\r\n"},
-      {{{-1, IoMessage::Numbered}, 0xFFFFFFFF},
-       "Exception EInOutError in module starmatrix at FFFFFFFF.\r\nI/O error -1.\r\n"},
-      {{InvalidNumericInput, 0},
-       "Exception EInOutError in module starmatrix at 00000000.\r\nInvalid numeric input.\r\n"},
+      {{{101, IoMessage::DiskFull}, 0x4A2B}, std::string(expected::DiskFull.Text)},
+      {{{-1, IoMessage::Numbered}, 0xFFFFFFFF}, NumberedMessage(-1)},
+      {{InvalidNumericInput, 0}, std::string(expected::InvalidNumericInput.Text)},
   };
   for (const auto& c : cases) {
     fake_os::Reset();
     char16_t text[200];
     const std::u16string_view report(text, ComposeFailureReport(c.Error, text, std::size(text)));
-    EXPECT_EQ(std::string(report.begin(), report.end()), c.Report);
+    EXPECT_EQ(std::string(report.begin(), report.end()),
+              Report(fake_os::ModuleName, c.Error.Position, c.Message));
   }
 }
 
 TEST(FailureReport, TooSmallABufferHoldsTheReportsBeginning) {
   fake_os::Reset();
-  const std::string whole =
-      "Exception EInOutError in module starmatrix at 00000010.\r\nDisk full.\r\n";
+  const std::string whole = Report(fake_os::ModuleName, 0x10, expected::DiskFull.Text);
   constexpr std::size_t capacities[] = {0, 1, 30, 45, 66, 70};
   for (const std::size_t capacity : capacities) {
     char16_t text[80];

@@ -1,8 +1,7 @@
 // The program's facts where people read them, the README and the manual page (and the packages'
-// description), held to the program's own: the largest size, the token limit, the failure
-// report's messages and codes, the prompt, the heading and the star of size 5, the options and
-// the line break of their texts. Each fact is written once in the program; a document that says
-// otherwise fails here.
+// description), held to the tests' answers (expected_output.h): the largest size, the token
+// limit, the failure report's messages and codes, the prompt, the heading and the star of size 5,
+// the options and the line break of their texts. A document that says otherwise fails here.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -13,9 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "console/input.h"
-#include "console/io_result.h"
-#include "dialogue/dialogue.h"
 #include "dialogue/options.h"
 #include "expected_output.h"
 
@@ -48,11 +44,11 @@ std::vector<std::string> Matches(const std::string& text, const std::string& pat
   return found;
 }
 
-// Each fact where a document states it: every match of the pattern names the program's value,
-// and there is one at least.
+// Each fact where a document states it: every match of the pattern names the answer, and there
+// is one at least.
 TEST(Documents, StateEachFactAsTheProgramHasIt) {
-  const std::string largest = std::to_string(LargestSize);
-  const std::string limit = std::to_string(TokenLimit);
+  const std::string largest = std::to_string(expected::SizeLimit);
+  const std::string limit = std::to_string(expected::TokenLimit);
   const std::string heading = Heading.substr(0, Heading.size() - 2);
   const struct {
     const char* Document;
@@ -64,7 +60,7 @@ TEST(Documents, StateEachFactAsTheProgramHasIt) {
       {"cmake/packaging.cmake", R"(from 1 to (\d+))", largest},
       {ManPage, R"(at most (\d+) bytes long)", limit},
       {ManPage, R"(after its (\d+)(?:st|nd|rd|th) byte)", limit},
-      {ManPage, R"(\.It I/O error (\d+)\.\n)", std::to_string(FileNotOpen.Code)},
+      {ManPage, R"(\.It I/O error (\d+)\.\n)", std::to_string(expected::NotOpenCode)},
       {Readme, R"(it reports "([^"]*)\.")", EndOfFileMessage},
       {ManPage, R"(it reports\n\.Dq (.*)\.\n)", EndOfFileMessage},
       {ManPage, R"(The prompt is\n\.Dq Li (.*)\nfollowed by a blank)",
@@ -81,42 +77,37 @@ TEST(Documents, StateEachFactAsTheProgramHasIt) {
   }
 }
 
-// The manual page's list of the report's messages: each one a message of the program's table, or
-// "I/O error" and a code; and each message that a failure of the system's can carry, and the end
-// of the input, there, each of Windows' codes with the POSIX code and the number that mean it.
+// The manual page's list of the report's messages: each one a listed message, or "I/O error" and
+// a code; and each message that a system's code carries, and the end of the input, there, each
+// of the former with its POSIX code and its Windows code.
 TEST(Documents, ListTheReportsMessagesWithTheirCodes) {
-  const char* const posixNames[] = {
-#define STARMATRIX_DOCUMENTED_POSIX(message, text, own, posix, windows) #posix,
-      STARMATRIX_IO_MESSAGES(STARMATRIX_DOCUMENTED_POSIX)
-#undef STARMATRIX_DOCUMENTED_POSIX
-  };
   const std::string page = Document(ManPage);
   const std::size_t list = page.find("\n.Ar message\nis one of:\n");
   ASSERT_NE(list, std::string::npos);
   const std::string section = page.substr(list, page.find("\n.El\n", list) - list);
   const std::vector<std::string> items = Matches(section, R"(\n\.It (.*)\.\n)");
   for (const std::string& item : items) {
-    bool known = item.starts_with(NumberedPrefix);
-    for (const IoMessage message : IoMessages) {
-      known = known || (message != IoMessage::Numbered && item == MessageText(message));
+    bool known = item.starts_with(expected::NumberedPrefix);
+    for (const expected::Message& message : expected::Messages) {
+      known = known || item == message.Text;
     }
     EXPECT_TRUE(known) << item;
   }
-  for (std::size_t i = 0; i < IoMessageCount; ++i) {
-    if (WindowsCodes[i] == 0 && IoMessages[i] != IoMessage::ReadBeyondEndOfFile) {
+  for (const expected::Message& message : expected::Messages) {
+    if (message.Windows == 0 && message.Text != expected::ReadBeyondEndOfFile.Text) {
       continue;
     }
-    const std::string entry = "\n.It " + MessageText(IoMessages[i]) + ".\n";
+    const std::string entry = "\n.It " + std::string(message.Text) + ".\n";
     SCOPED_TRACE(entry);
     const std::size_t at = section.find(entry);
     ASSERT_NE(at, std::string::npos);
-    if (WindowsCodes[i] != 0) {
+    if (message.Windows != 0) {
       std::smatch codes;
       ASSERT_TRUE(std::regex_search(section.cbegin() + static_cast<std::ptrdiff_t>(at),
                                     section.cend(), codes,
                                     std::regex(R"(\n\.Er ([A-Z]+)\non Linux, (\d+) on Windows)")));
-      EXPECT_EQ(codes[1].str(), posixNames[i]);
-      EXPECT_EQ(codes[2].str(), std::to_string(WindowsCodes[i]));
+      EXPECT_EQ(codes[1].str(), message.Posix);
+      EXPECT_EQ(codes[2].str(), std::to_string(message.Windows));
     }
   }
 }

@@ -127,7 +127,7 @@ TEST_P(FaultSweep, EachFailedReadEndsInTheReportOrAsksAgain) {
       const Outcome got = RunWith(input, GetParam(), FailRead, at);
       const Expected want = AfterFailedRead(input, clean, static_cast<std::size_t>(at - 1));
       if (want.Report) {
-        EXPECT_EQ(got.Status, 1);
+        EXPECT_EQ(got.Status, expected::FailureStatus);
         EXPECT_EQ(got.Output, want.Output);
         EXPECT_TRUE(IsReport(got.Error, ReadCode)) << got.Error;
       } else {

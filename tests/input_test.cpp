@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "expected_output.h"
 #include "fake_os.h"
 
 namespace {
@@ -19,13 +20,17 @@ void Start(std::string input, std::size_t chunk = 0) {
   ConsoleStartUp();
 }
 
-// What a further token read finds: its value, its code, or "end".
+// What a further token read finds: its value, "invalid" for an invalid token's code, any other
+// code, or "end".
 std::string NextToken() {
   std::int32_t value = 0;
   if (!ReadInteger(value)) {
     return "end";
   }
   const int code = IoResult().Code;
+  if (code == expected::InvalidNumericInput.Own) {
+    return "invalid";
+  }
   return code == 0 ? std::to_string(value) : "code " + std::to_string(code);
 }
 
@@ -43,9 +48,9 @@ const TokenCase TokenCases[] = {
     {"\n\n \t\r\n\v\f\x01\x1f 8\n", "8", "end"},
     {std::string_view("\0 5\n", 4), "5", "end"},  // NUL is a blank, not the end
     {std::string_view("\0\0", 2), "end", "end"},
-    {"\x7f\n", "code 106", "end"},  // DEL is above 32: a token, not a blank
-    {"abc\n", "code 106", "end"},
-    {"12abc\n", "code 106", "end"},
+    {"\x7f\n", "invalid", "end"},  // DEL is above 32: a token, not a blank
+    {"abc\n", "invalid", "end"},
+    {"12abc\n", "invalid", "end"},
     // Hexadecimal: every prefix, both cases, a sign before the prefix.
     {"$B\n", "11", "end"},
     {"0x0B\n", "11", "end"},
@@ -61,45 +66,45 @@ const TokenCase TokenCases[] = {
     {"+$10\n", "16", "end"},
     {"$000000000000000000000000000001\n", "1", "end"},
     {"0x0000000000000000000000FFFFFFFF\n", "-1", "end"},  // 32 bytes in all
-    {"$100000000\n", "code 106", "end"},
-    {"$123456789\n", "code 106", "end"},
+    {"$100000000\n", "invalid", "end"},
+    {"$123456789\n", "invalid", "end"},
     // Decimal limits, leading zeros and signs.
     {"+7\n", "7", "end"},
     {"-7\n", "-7", "end"},
     {"2147483647\n", "2147483647", "end"},
     {"-2147483648\n", "-2147483648", "end"},
-    {"+2147483648\n", "code 106", "end"},
-    {"2147483648\n", "code 106", "end"},
-    {"-2147483649\n", "code 106", "end"},
-    {"4294967296\n", "code 106", "end"},
-    {"99999999999\n", "code 106", "end"},
+    {"+2147483648\n", "invalid", "end"},
+    {"2147483648\n", "invalid", "end"},
+    {"-2147483649\n", "invalid", "end"},
+    {"4294967296\n", "invalid", "end"},
+    {"99999999999\n", "invalid", "end"},
     {"007\n", "7", "end"},
     {"-00000000000000000002147483648\n", "-2147483648", "end"},
     {"0\n", "0", "end"},
     {"-0\n", "0", "end"},
     // Shapes that are not numbers.
-    {"+\n", "code 106", "end"},
-    {"-\n", "code 106", "end"},
-    {"$\n", "code 106", "end"},
-    {"0x\n", "code 106", "end"},
-    {"x\n", "code 106", "end"},
-    {"-x\n", "code 106", "end"},
-    {"+-5\n", "code 106", "end"},
-    {"--5\n", "code 106", "end"},
-    {"$-5\n", "code 106", "end"},
-    {"$+5\n", "code 106", "end"},
-    {"0x-5\n", "code 106", "end"},
-    {"0x$5\n", "code 106", "end"},
-    {"$0x5\n", "code 106", "end"},
-    {"00x5\n", "code 106", "end"},
-    {"5.0\n", "code 106", "end"},
-    {"1e2\n", "code 106", "end"},
-    {"$G\n", "code 106", "end"},
-    {"5-\n", "code 106", "end"},
+    {"+\n", "invalid", "end"},
+    {"-\n", "invalid", "end"},
+    {"$\n", "invalid", "end"},
+    {"0x\n", "invalid", "end"},
+    {"x\n", "invalid", "end"},
+    {"-x\n", "invalid", "end"},
+    {"+-5\n", "invalid", "end"},
+    {"--5\n", "invalid", "end"},
+    {"$-5\n", "invalid", "end"},
+    {"$+5\n", "invalid", "end"},
+    {"0x-5\n", "invalid", "end"},
+    {"0x$5\n", "invalid", "end"},
+    {"$0x5\n", "invalid", "end"},
+    {"00x5\n", "invalid", "end"},
+    {"5.0\n", "invalid", "end"},
+    {"1e2\n", "invalid", "end"},
+    {"$G\n", "invalid", "end"},
+    {"5-\n", "invalid", "end"},
     // A byte above 127 makes a token invalid, whatever it would become.
-    {"5\xe9\n", "code 106", "end"},
-    {"\xb5\n", "code 106", "end"},
-    {"\xef\xbc\x95\n", "code 106", "end"},  // a full-width five in UTF-8
+    {"5\xe9\n", "invalid", "end"},
+    {"\xb5\n", "invalid", "end"},
+    {"\xef\xbc\x95\n", "invalid", "end"},  // a full-width five in UTF-8
     // The token stops after 32 bytes; the 33rd stays unread.
     {"000000000000000000000000000000007\n", "0", "7"},
     {"00000000000000000000000000000007\n", "7", "end"},

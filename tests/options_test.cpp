@@ -125,16 +125,18 @@ TEST(Options, AFailedWriteOfTheirTextIsReportedWithStatusOne) {
     std::string Message;
   } cases[] = {
       {"the version", ProgramRequest::Version, OsKindBuffered, fake_os::FailAt(1, 32), "",
-       "I/O error 32"},
+       NumberedMessage(32)},
       {"the version on a console", ProgramRequest::Version, OsKindConsole, fake_os::FailAt(1, 28),
-       "", "I/O error 28"},
-      {"the help", ProgramRequest::Help, OsKindBuffered, fake_os::FailAt(1, 2), "",
-       MessageText(IoMessage::FileNotFound)},
+       "", NumberedMessage(28)},
+      {"the help", ProgramRequest::Help, OsKindBuffered,
+       fake_os::FailAt(1, expected::FileNotFound.Windows), "",
+       std::string(expected::FileNotFound.Text)},
       {"the help's third line on a console", ProgramRequest::Help, OsKindConsole,
-       fake_os::FailAt(3, 5), helpUpTo(2), MessageText(IoMessage::FileAccessDenied)},
+       fake_os::FailAt(3, expected::FileAccessDenied.Windows), helpUpTo(2),
+       std::string(expected::FileAccessDenied.Text)},
       {"the help's last line on a console", ProgramRequest::Help, OsKindConsole,
        fake_os::FailAt(static_cast<int>(help.size()), 112), helpUpTo(help.size() - 1),
-       "I/O error 112"},
+       NumberedMessage(112)},
       {"the version on unusable output",
        ProgramRequest::Version,
        OsKindUnusable,
@@ -147,7 +149,7 @@ TEST(Options, AFailedWriteOfTheirTextIsReportedWithStatusOne) {
     SCOPED_TRACE(c.Name);
     fake_os::Reset("5\n\n", {}, c.Writes);
     Os.OutputKind = c.Kind;
-    EXPECT_EQ(fake_os::RunProgramInProcess(c.Request), 1);
+    EXPECT_EQ(fake_os::RunProgramInProcess(c.Request), expected::FailureStatus);
     EXPECT_EQ(fake_os::Output(), c.Printed);
     EXPECT_TRUE(MatchesReport(Os.Error, fake_os::ModuleName, c.Message)) << Os.Error;
     // Nothing is written after the failed write.

@@ -139,8 +139,8 @@ TEST(EndToEnd, InputThatEndsDuringTheWaitOnANonBlockingPipeIsTheEnd) {
     std::string Out;
     int Status;
   } cases[] = {
-      {"", Prompt, 1},               // no size: the report
-      {"5\n", Prompt + Star(5), 0},  // while waiting for the last line
+      {"", Prompt, expected::FailureStatus},  // no size: the report
+      {"5\n", Prompt + Star(5), 0},           // while waiting for the last line
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "typed \"" << c.Typed << "\"");

@@ -30,7 +30,9 @@ namespace {
 // program. The codes are this machine's own, from <cerrno> as built for it, which an emulator
 // gives its program too: they differ between machines (EDQUOT is 122 on x86-64, 1133 on MIPS).
 std::string SystemError(int posixCode) {
-  return ProgramUnderTest().Where != Host::Wine ? NumberedMessage(posixCode) : "I/O error -?[0-9]+";
+  return ProgramUnderTest().Where != Host::Wine
+             ? NumberedMessage(posixCode)
+             : std::string(expected::NumberedPrefix) + "-?[0-9]+";
 }
 
 TEST(EndToEnd, InputThatRunsOutIsReportedInsteadOfAskingForever) {
@@ -51,7 +53,7 @@ TEST(EndToEnd, InputThatRunsOutIsReportedInsteadOfAskingForever) {
       Launch launch;
       launch.Connect = connection;
       const Finished r = RunWhole(c.Input, launch);
-      EXPECT_EQ(r.Status, 1);
+      EXPECT_EQ(r.Status, expected::FailureStatus);
       EXPECT_EQ(r.Out, Prompts(c.Prompts));
       EXPECT_TRUE(IsReport(r.Err, EndOfFileMessage)) << r.Err;
     }
@@ -75,7 +77,7 @@ TEST(EndToEnd, StandardInputThatCannotBeReadIsReported) {
     Launch launch;
     launch.Input = c.Open;
     const Finished r = RunWhole("", launch);
-    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Status, expected::FailureStatus);
     EXPECT_EQ(r.Out, Prompt);
     EXPECT_TRUE(IsReport(r.Err, SystemError(c.Code))) << r.Err;
   }
@@ -108,7 +110,7 @@ TEST(EndToEnd, OutputThatCannotBeWrittenIsReported) {
         launch.Arguments = {argument};
       }
       const Finished r = RunWhole("5\n\n", launch);
-      EXPECT_EQ(r.Status, 1);
+      EXPECT_EQ(r.Status, expected::FailureStatus);
       EXPECT_TRUE(IsReport(r.Err, output.Message)) << r.Err;
     }
   }
@@ -124,7 +126,7 @@ TEST(EndToEnd, AFileThatMayNotGrowKeepsAPrefixAndTheFailureIsReported) {
   setenv("OUT", path.c_str(), 1);
   const Finished r = RunWhole("99\n\n", launch);
   unsetenv("OUT");
-  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Status, expected::FailureStatus);
   EXPECT_TRUE(IsReport(r.Err, SystemError(EFBIG))) << r.Err;
   EXPECT_EQ(ReadFile(path), (Prompt + Star(99)).substr(0, 4096));
   unlink(path.c_str());
@@ -144,23 +146,22 @@ std::vector<std::string> Inject(const std::string& inject) {
 TEST(EndToEnd, EachSystemFailureIsReportedAsWhatItIs) {
   SKIP_UNLESS(Need::OwnSystemCalls);
   const std::string dialogue = Prompt + Star(5);
-  const struct {
-    const char* Inject;  // strace's injection, on the call's use that `when` counts
+  constexpr int failed = expected::FailureStatus;
+  struct Case {
+    std::string Inject;  // strace's injection, on the call's use that `when` counts
     const char* Input;
     int Status;
     std::string Out;
     std::string Message;  // the report's (a regular expression), or empty for none
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       // A terminal read by a background job.
-      {"read:error=EIO:when=1", "5\n\n", 1, Prompt, SystemError(EIO)},
-      {"read:error=ENETDOWN:when=1", "5\n\n", 1, Prompt, SystemError(ENETDOWN)},
-      {"read:error=EACCES:when=1", "5\n\n", 1, Prompt, MessageText(IoMessage::FileAccessDenied)},
-      {"write:error=ENETUNREACH:when=1", "5\n\n", 1, "", SystemError(ENETUNREACH)},
-      {"write:error=EISCONN:when=1", "5\n\n", 1, "", SystemError(EISCONN)},
-      {"write:error=ENOENT:when=1", "5\n\n", 1, "", MessageText(IoMessage::FileNotFound)},
-      {"write:error=EMFILE:when=1", "5\n\n", 1, "", MessageText(IoMessage::TooManyOpenFiles)},
-      {"write:error=EPERM:when=1", "5\n\n", 1, "", SystemError(EPERM)},  // 1, which no message has
-      {"write:retval=0:when=1", "5\n\n", 1, "", SystemError(EIO)},  // a write that takes no bytes
+      {"read:error=EIO:when=1", "5\n\n", failed, Prompt, SystemError(EIO)},
+      {"read:error=ENETDOWN:when=1", "5\n\n", failed, Prompt, SystemError(ENETDOWN)},
+      {"write:error=ENETUNREACH:when=1", "5\n\n", failed, "", SystemError(ENETUNREACH)},
+      {"write:error=EISCONN:when=1", "5\n\n", failed, "", SystemError(EISCONN)},
+      {"write:error=EPERM:when=1", "5\n\n", failed, "", SystemError(EPERM)},  // 1: no message
+      {"write:retval=0:when=1", "5\n\n", failed, "", SystemError(EIO)},       // a write of no bytes
       // A signal's handler ran: the call is made again.
       {"read:error=EINTR:when=1", "5\n\n", 0, dialogue, ""},
       {"write:error=EINTR:when=1", "5\n\n", 0, dialogue, ""},
@@ -168,11 +169,19 @@ TEST(EndToEnd, EachSystemFailureIsReportedAsWhatItIs) {
       {"read:error=EAGAIN:when=1", "5\n\n", 0, dialogue, ""},
       {"write:error=EAGAIN:when=1", "5\n\n", 0, dialogue, ""},
       // A fault of the last read, the one that finds the end.
-      {"read:error=EINTR:when=1", "", 1, Prompt, EndOfFileMessage},
-      {"read:error=EAGAIN:when=1", "", 1, Prompt, EndOfFileMessage},
+      {"read:error=EINTR:when=1", "", failed, Prompt, EndOfFileMessage},
+      {"read:error=EAGAIN:when=1", "", failed, Prompt, EndOfFileMessage},
       {"read:error=EINTR:when=2", "5\n", 0, dialogue, ""},
       {"read:error=EAGAIN:when=2", "5\n", 0, dialogue, ""},
   };
+  // Each code that POSIX gives a message of its own, on a read and on a write.
+  for (const expected::Message& message : expected::Messages) {
+    if (!message.Posix.empty()) {
+      const std::string error = ":error=" + std::string(message.Posix) + ":when=1";
+      cases.push_back({"read" + error, "5\n\n", failed, Prompt, std::string(message.Text)});
+      cases.push_back({"write" + error, "5\n\n", failed, "", std::string(message.Text)});
+    }
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.Inject << ", input \"" << c.Input << "\"");
     Launch launch;
@@ -219,7 +228,7 @@ TEST(EndToEnd, AWaitOnANonBlockingStreamIsInterruptedOrFails) {
       EXPECT_EQ(r.Out, Prompt + Star(5));
       EXPECT_EQ(r.Err, "");
     } else {
-      EXPECT_EQ(r.Status, 1);
+      EXPECT_EQ(r.Status, expected::FailureStatus);
       EXPECT_EQ(r.Out, Prompt);
       EXPECT_TRUE(IsReport(r.Err, SystemError(c.Code))) << r.Err;
     }
@@ -266,7 +275,7 @@ TEST(EndToEnd, AFailedPrintoutIsReportedWithoutWaitingForTheLastLine) {
     }
     program.Type(c.Typed);
     const Finished r = program.Wait();
-    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Status, expected::FailureStatus);
     EXPECT_TRUE(IsReport(r.Err, SystemError(c.Code))) << r.Err;
   }
   unsetenv("OUT");
@@ -294,7 +303,7 @@ TEST(EndToEnd, TheReportNamesAnExecutableDeletedAsItStartsByItsFileName) {
   copy.reset();
   program.EndInput();
   const Finished r = program.Wait();
-  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Status, expected::FailureStatus);
   EXPECT_TRUE(IsReport(r.Err, EndOfFileMessage, path)) << r.Err;
 }
 
@@ -307,7 +316,7 @@ TEST(EndToEnd, TheReportKeepsTheBytesOfEveryFileName) {
     Launch launch;
     launch.File = copy.Path();
     const Finished r = RunWhole("", launch);
-    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Status, expected::FailureStatus);
     EXPECT_TRUE(IsReport(r.Err, EndOfFileMessage, copy.Path())) << r.Err;
   }
 }
@@ -345,7 +354,7 @@ TEST(EndToEnd, TheReportNamesTheExecutableThatRanWhateverBecameOfItsFile) {
     if (c.Then == Change::Replaced) {
       unlink(path.c_str());
     }
-    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Status, expected::FailureStatus);
     EXPECT_TRUE(IsReport(r.Err, EndOfFileMessage, path)) << r.Err;
   }
 }
@@ -393,7 +402,7 @@ TEST(EndToEnd, WithNoProcToAskTheReportNamesTheProgramByTheNameItWasStartedBy) {
   blind.File = link;
   const Finished r = RunWhole("", blind);
   unlink(link.c_str());
-  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Status, expected::FailureStatus);
   EXPECT_TRUE(IsReport(r.Err, EndOfFileMessage, link)) << r.Err;
 }
 

@@ -1,19 +1,66 @@
-// What the program should print: the one home of each answer that the unit tests, the end-to-end
-// tests, the fuzz targets, the benchmark and the packages' check share (the last two through
-// starmatrix_expected, print_expected.cpp). The prompt, the heading and the star are built here,
-// independently of the program's own code; the program's facts that the answers name (the
-// largest size, the failure report's messages and codes) are taken from the program, where each
-// is written once.
+// What the program should print, and the codes and the exit status of its failures: the one home
+// of each answer that the unit tests, the end-to-end tests, the fuzz targets, the benchmark and
+// the packages' check share (the last two through starmatrix_expected, print_expected.cpp). Each
+// answer is written here as a literal, or built from literals, and none is read from the
+// program's sources: the tests judge the program, and a fact changed in the program alone fails
+// them. The one use of the program's table of messages, to hold each of its rows to the list
+// below, is FailureReport.TheTableOfMessagesHoldsTheListedAnswers (dialogue_test.cpp).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "console/io_result.h"
-#include "dialogue/dialogue.h"
+namespace expected {
+
+// The sizes accepted: the odd ones from 1 to this.
+inline constexpr int SizeLimit = 99;
+
+// The most bytes of one token of the size; a longer one is cut after them.
+inline constexpr std::size_t TokenLimit = 32;
+
+// The exit status after a failure report; a run that ends well has 0.
+inline constexpr int FailureStatus = 1;
+
+// A message of the failure report that has a text of its own, and the codes that carry it, each
+// 0 where none does: the program's own code, the POSIX code (by its name in <errno.h>) and the
+// Windows code. A system's code means the message only on its own system.
+struct Message {
+  std::string_view Text;
+  int Own;
+  std::string_view Posix;
+  int Windows;
+};
+
+inline constexpr Message FileNotFound{"File not found", 0, "ENOENT", 2};
+inline constexpr Message TooManyOpenFiles{"Too many open files", 0, "EMFILE", 4};
+inline constexpr Message FileAccessDenied{"File access denied", 0, "EACCES", 5};
+inline constexpr Message ReadBeyondEndOfFile{"Read beyond end of file", 100, "", 0};
+inline constexpr Message DiskFull{"Disk full", 101, "", 0};
+inline constexpr Message InvalidNumericInput{"Invalid numeric input", 106, "", 0};
+
+// Every message with a text of its own.
+inline constexpr Message Messages[] = {FileNotFound,        TooManyOpenFiles, FileAccessDenied,
+                                       ReadBeyondEndOfFile, DiskFull,         InvalidNumericInput};
+
+// Every other code's message: this and the code in decimal, a minus sign before a negative one.
+inline constexpr std::string_view NumberedPrefix = "I/O error ";
+
+// The program's own code for standard output that is not open, which has no text of its own.
+inline constexpr int NotOpenCode = 105;
+
+// The failure report, written in one write: this pattern, filled in, in this order, with the
+// exception's class (ReportClass), the file name of the program's executable without its folder,
+// the position of the failure as exactly eight upper-case hexadecimal digits, the message, and a
+// full stop where the message is not empty and does not end with one. A second write then gives
+// ReportEnd, an empty line.
+inline constexpr std::string_view ReportPattern = "Exception %s in module %s at %p.\r\n%s%s\r\n";
+inline constexpr std::string_view ReportClass = "EInOutError";
+inline constexpr std::string_view ReportEnd = "\r\n";
+
+}  // namespace expected
 
 inline const std::string Prompt = "Zadej rozmer matice: ";
 
@@ -67,64 +114,45 @@ inline std::vector<std::string> VersionLines(bool windowsProgram) {
 inline std::vector<std::string> HelpLines(bool windowsProgram) {
   if (windowsProgram) {
     return {"Usage: starmatrix [OPTION]\r\n",
-            "Asks for an odd size from 1 to 99, prints a star of asterisks in a square\r\n",
+            "Asks for an odd size from 1 to " + std::to_string(expected::SizeLimit) +
+                ", prints a star of asterisks in a square\r\n",
             "matrix of that size, and waits for Enter.\r\n",
             "  -h, --help, /?  print this help and exit\r\n",
             "  --version       print the version and exit\r\n",
             "Manual: starmatrix.html, beside starmatrix.exe\r\n"};
   }
   return {"Usage: starmatrix [OPTION]\n",
-          "Asks for an odd size from 1 to 99, prints a star of asterisks in a square\n",
+          "Asks for an odd size from 1 to " + std::to_string(expected::SizeLimit) +
+              ", prints a star of asterisks in a square\n",
           "matrix of that size, and waits for Enter.\n",
           "  -h, --help  print this help and exit\n",
           "  --version   print the version and exit\n",
           "See starmatrix(1): man starmatrix\n"};
 }
 
-// The failure report's message `message`, without its full stop, from the program's table of
-// messages (console/io_messages.h), where each text is written once.
-inline std::string MessageText(IoMessage message) {
-  static const char* const texts[] = {
-#define STARMATRIX_EXPECTED_TEXT(message, text, own, posix, windows) text,
-      STARMATRIX_IO_MESSAGES(STARMATRIX_EXPECTED_TEXT)
-#undef STARMATRIX_EXPECTED_TEXT
-  };
-  return texts[static_cast<std::size_t>(message)];
-}
-
-// The message of a code that has none of its own: "I/O error" and the code.
-inline const std::string NumberedPrefix = "I/O error ";
+// The message of a code that has no text of its own: "I/O error" and the code.
 inline std::string NumberedMessage(long long code) {
-  return NumberedPrefix + std::to_string(code);
+  return std::string(expected::NumberedPrefix) + std::to_string(code);
 }
 
 // The message of end of input before a size, and of standard output not open.
-inline const std::string EndOfFileMessage = MessageText(IoMessage::ReadBeyondEndOfFile);
-inline const std::string NotOpenMessage = NumberedMessage(FileNotOpen.Code);
+inline const std::string EndOfFileMessage(expected::ReadBeyondEndOfFile.Text);
+inline const std::string NotOpenMessage = NumberedMessage(expected::NotOpenCode);
 
-// Each message's code on Windows, from the table of messages: 0 where it has none. The fake seam
-// gives these codes the same meaning, so that a test over it sees what the program does at home.
-inline constexpr std::int32_t WindowsCodes[] = {
-#define STARMATRIX_EXPECTED_WINDOWS_CODE(message, text, own, posix, windows) windows,
-    STARMATRIX_IO_MESSAGES(STARMATRIX_EXPECTED_WINDOWS_CODE)
-#undef STARMATRIX_EXPECTED_WINDOWS_CODE
-};
-
-// The message that a Windows system's `code` carries: its own, or Numbered.
-inline IoMessage WindowsMeaning(long long code) {
-  for (std::size_t i = 0; i < std::size(WindowsCodes); ++i) {
-    if (code != 0 && WindowsCodes[i] == code) {
-      return IoMessages[i];
+// The message that a Windows system's `code` carries: the text of the message whose Windows code
+// it is, or "I/O error" and the code.
+inline std::string WindowsMessage(long long code) {
+  for (const expected::Message& message : expected::Messages) {
+    if (message.Windows != 0 && message.Windows == code) {
+      return std::string(message.Text);
     }
   }
-  return IoMessage::Numbered;
+  return NumberedMessage(code);
 }
 
-// The message of a Windows system's `code`, without its full stop.
-inline std::string WindowsMessage(long long code) {
-  const IoMessage message = WindowsMeaning(code);
-  return message == IoMessage::Numbered ? NumberedMessage(code) : MessageText(message);
-}
+// The failure report of `message` at `position` in the module `module`, without the empty line
+// that follows it: ReportPattern filled in.
+std::string Report(std::string_view module, std::uint32_t position, std::string_view message);
 
 // Whether `error` is the whole of standard error after a failure: the report of `module` with
 // any position, `message` (a regular expression) and its full stop, and the empty line. The

@@ -1,4 +1,5 @@
-// The in-memory OS seam that the unit tests link in place of the platform's.
+// The in-memory OS seam that the unit tests, the fuzz targets and the benchmark link in place of
+// the platform's, as the library starmatrix_fake_os.
 #include "fake_os.h"
 
 #include <algorithm>
@@ -65,9 +66,24 @@ OsHandle HandleOf(OsStdStream stream) {
   return FirstHandle + stream;
 }
 
-// The codes mean here what they mean on the program's home platform.
+// The codes mean here what they mean on the program's home platform: each Windows code of the
+// tests' list of messages carries its message, by the program's name for it; every other code is
+// numbered.
 IoCode Failure(int code) {
-  return {code, WindowsMeaning(code)};
+  const struct {
+    int Code;
+    IoMessage Message;
+  } meanings[] = {
+      {expected::FileNotFound.Windows, IoMessage::FileNotFound},
+      {expected::TooManyOpenFiles.Windows, IoMessage::TooManyOpenFiles},
+      {expected::FileAccessDenied.Windows, IoMessage::FileAccessDenied},
+  };
+  for (const auto& meaning : meanings) {
+    if (meaning.Code == code) {
+      return {code, meaning.Message};
+    }
+  }
+  return {code, IoMessage::Numbered};
 }
 
 }  // namespace

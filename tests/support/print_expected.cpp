@@ -16,7 +16,7 @@ int main(int argc, char* argv[]) {
   const auto [end, error] =
       std::from_chars(argument.data(), argument.data() + argument.size(), size);
   if (argument.empty() || error != std::errc() || end != argument.data() + argument.size() ||
-      size < 1 || size > LargestSize || size % 2 == 0) {
+      size < 1 || size > expected::SizeLimit || size % 2 == 0) {
     std::fputs("usage: starmatrix_expected SIZE (an odd number from 1 to the largest size)\n",
                stderr);
     return 2;

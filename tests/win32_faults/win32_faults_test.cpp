@@ -208,7 +208,7 @@ TEST(Win32Faults, FaultsThatEndTheRunAreReported) {
     SCOPED_TRACE(::testing::Message() << "script \"" << c.Script << "\""
                                       << (c.ReaderGone ? ", the output's reader gone" : ""));
     const RunResult r = RunFaulted(Input, c.Script, c.ReaderGone);
-    EXPECT_EQ(r.Status, 1u);
+    EXPECT_EQ(r.Status, static_cast<DWORD>(expected::FailureStatus));
     EXPECT_TRUE(IsReport(r.Err, c.Code)) << r.Err;
     EXPECT_TRUE(IsPrefix(r.Out, clean)) << r.Out;
     EXPECT_FALSE(WritesAfterTheFault(r.Log, c.FailsAt)) << r.Log;
@@ -225,7 +225,7 @@ TEST(Win32Faults, ABrokenPipeOnAReadIsTheEndOfTheInput) {
     std::string Out;
     std::string Message;  // the report's, or empty for none
   } cases[] = {
-      {"5\n\n", "ReadFile:1:fail:109", 1, Prompt, EndOfFileMessage},
+      {"5\n\n", "ReadFile:1:fail:109", expected::FailureStatus, Prompt, EndOfFileMessage},
       {"5\n", "ReadFile:2:fail:109", 0, Prompt + Star(5), ""},
   };
   for (const auto& c : cases) {
@@ -276,7 +276,7 @@ TEST(Win32Faults, WithoutTheModulesPathTheReportNamesTheProgramAsStarted) {
     SCOPED_TRACE(c.Script);
     SCOPED_TRACE(c.Name);
     const RunResult r = RunFaulted("", c.Script, false, c.How);
-    EXPECT_EQ(r.Status, 1u);
+    EXPECT_EQ(r.Status, static_cast<DWORD>(expected::FailureStatus));
     EXPECT_EQ(r.Out, Prompt);
     EXPECT_TRUE(MatchesReport(r.Err, c.Name, EndOfFileMessage)) << r.Err;
     EXPECT_TRUE(std::regex_search(r.Log, std::regex("GetModuleFileNameW 1 - (fail|cut)\n")))
@@ -312,7 +312,7 @@ TEST(Win32Faults, AReportWhoseConversionFailsIsWrittenWhole) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Script);
     const RunResult r = RunFaulted("", c.Script, false, {copy.Path, L"", L""});
-    EXPECT_EQ(r.Status, 1u);
+    EXPECT_EQ(r.Status, static_cast<DWORD>(expected::FailureStatus));
     EXPECT_EQ(r.Out, Prompt);
     EXPECT_TRUE(MatchesReport(r.Err, c.Name, EndOfFileMessage)) << r.Err;
     EXPECT_TRUE(std::regex_search(r.Log, std::regex("WideCharToMultiByte 2 - fail\n"))) << r.Log;
