@@ -8,8 +8,8 @@
 # starmatrix-VERSION-win64.zip and the installer starmatrix-VERSION-x64.msi, for 32-bit Windows
 # starmatrix-VERSION-win32.zip and starmatrix-VERSION-x86.msi. The same sources give
 # the same bytes in any folder: every time stamp is SOURCE_DATE_EPOCH (the last commit's time, or
-# the top changelog entry's date without git), and the packages are made in UTC, in the C locale
-# and with umask 022, whatever the caller's.
+# the top changelog entry's date without git), and the packages are made in UTC, in the locale
+# C.UTF-8 and with umask 022, whatever the caller's (packaging of tools/build.sh).
 # Each target is built in a folder of FOLDER's own, without its tests: FOLDER/linux for this
 # machine, FOLDER/linux-MACHINE for the other Linux machines, FOLDER/windows and
 # FOLDER/windows-i686. With --test-builds, each is built instead in the folder that the tests
