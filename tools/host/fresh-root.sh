@@ -58,7 +58,9 @@ release_root() {
 on_exit release_root
 
 release_root
-rm -rf "$work"
+# Never into a file system mounted below, should one be left there: the root's /dev is this
+# machine's own.
+rm -rf --one-file-system "$work"
 mkdir -p "$bare_root" "$cache/debs"
 
 # The machine's Debian sources, as the root is to use them.
@@ -132,5 +134,5 @@ cmp "$work/expected.out" "$work/run.out" || fail "the run command printed other 
 step "run command passed"
 
 release_root
-rm -rf "$work"
+rm -rf --one-file-system "$work"
 say "both commands passed in a bare Debian 12 root in $(since "$started") s"

@@ -43,10 +43,18 @@ cross=$(cross_machines)
 tools/host/install-packages.sh build packages windows cross-windows-i686 msi $(cross_groups)
 mkdir -p "$out"
 # pack FOLDER: CPack's packages of the build in FOLDER; packages left from an earlier version go
-# first.
-pack() {
-  (cd "$1" && rm -f ./*.deb ./*.rpm ./*.tar.gz ./*.zip ./*.msi && packaging cpack)
-}
+# first. CPack makes them in a scratch folder of TMPDIR, and they are moved into FOLDER: rpmbuild
+# takes no path with a blank, which CPack says and stops at, and a checkout's path may have one.
+pack() (
+  cd "$1"
+  rm -f ./*.deb ./*.rpm ./*.tar.gz ./*.zip ./*.msi
+  staging=$(mktemp -d "${TMPDIR:-/tmp}/cpack.XXXXXX")
+  status=0
+  packaging cpack -B "$staging" || status=$?
+  find "$staging" -maxdepth 1 -type f -exec mv -t . {} +
+  rm -rf "$staging"
+  return "$status"
+)
 # pe_time_stamp PROGRAM: the time stamp of a Windows program, in seconds since 1970: the four
 # bytes, least significant first, 8 bytes into the header whose offset is at 0x3c.
 pe_time_stamp() {
