@@ -67,20 +67,24 @@ remembered() {
   remember "$check_record_path"
 }
 
-# Making packages. packaging COMMAND... runs COMMAND in UTC, in the C locale and with umask 022,
-# as every package is made: a zip's time stamps are local times, and the folders that the
-# packaging tools make follow the umask; the builds run in the caller's settings. msi WXS ZIP MSI
+# Making packages. packaging COMMAND... runs COMMAND in UTC, in the locale C.UTF-8 and with umask
+# 022, as every package is made: a zip's time stamps are local times, the folders that the
+# packaging tools make follow the umask, and file names are UTF-8 (the C locale's rules
+# otherwise): under plain C, CMake's archiving skips, without a word, every file whose path has a
+# letter outside ASCII, such as a checkout's below "/tmp/ü", and CPack fails. The builds run in
+# the caller's settings. msi WXS ZIP MSI
 # makes the Windows installer MSI from the WiX source WXS and the files of the zip ZIP (one top
 # folder, named as the zip), unpacked in the folder msi beside MSI (tools/packaging/make-msi.sh).
 packaging() {
   # shellcheck disable=SC2016 # the inner shell's own arguments
-  TZ=UTC LC_ALL=C sh -c 'umask 022 && exec "$@"' packaging "$@"
+  TZ=UTC LC_ALL=C.UTF-8 sh -c 'umask 022 && exec "$@"' packaging "$@"
 }
 msi() (
   unpacked=$(dirname "$3")/msi
   rm -rf "$unpacked"
   mkdir "$unpacked"
   (cd "$unpacked" && packaging cmake -E tar xf "$2")
+  [ -d "$unpacked/$(basename "$2" .zip)" ] || fail "$2 unpacked into no folder of its name"
   packaging "$tools/packaging/make-msi.sh" "$1" "$unpacked/$(basename "$2" .zip)" "$3" \
     </dev/null >&2
 )

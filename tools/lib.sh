@@ -103,6 +103,20 @@ cache_folder() (
   echo "$folder"
 )
 
+# quoted WORD...: the WORDs as one line of the shell, each in single quotes (a quote in a word as
+# '\''), separated by blanks: a command that sh -c, or the end-to-end tests' STARMATRIX_PROGRAM,
+# splits into the same words again, whatever a word holds (a path with blanks, quotes or line
+# breaks).
+quoted() (
+  separator=""
+  for word; do
+    printf "%s'" "$separator"
+    printf '%s' "$word" | sed "s/'/'\\\\''/g"
+    printf "'"
+    separator=" "
+  done
+)
+
 # digest: the SHA-256 of standard input, in hexadecimal. contents FILE... prints each file's
 # name, its size and its bytes, for a digest of files.
 digest() {

@@ -191,7 +191,7 @@ windows_i686() {
       --keep build/windows-i686/wineprefix --keep build/windows-i686/wineprefix.tmp \
       "ctest --preset windows-i686 -j \$(nproc); unit=\$?
       ctest --preset windows-i686-e2e -j \$(nproc) || exit; [ \$unit -eq 0 ] || exit \$unit
-      tools/packaging/test-windows.sh --in-pc $handoff x86"
+      tools/packaging/test-windows.sh --in-pc $(quoted "$handoff") x86"
   fi
 }
 

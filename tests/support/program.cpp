@@ -1,8 +1,8 @@
 // Where the program under test runs, told once from the build and the environment.
 #include "program.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <sstream>
 
 #include "expected_output.h"
 
@@ -18,10 +18,36 @@ extern const char* const kBuiltProgram;
 
 namespace {
 
+// The words of a command as sh splits it: blanks (spaces, tabs, line breaks) separate them; within
+// a word, a part in single quotes is taken as it is, and a backslash outside them takes the
+// character after it as it is. So a path with blanks, quotes or any other byte is one word, as
+// the scripts and CMake write it: '/tmp/try it/starmatrix', 'Bob'\''s/starmatrix'.
 std::vector<std::string> Words(const std::string& text) {
   std::vector<std::string> words;
-  std::istringstream in(text);
-  for (std::string word; in >> word;) {
+  std::string word;
+  bool inWord = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\n') {
+      if (inWord) {
+        words.push_back(word);
+        word.clear();
+        inWord = false;
+      }
+      continue;
+    }
+    inWord = true;
+    if (c == '\'') {
+      const std::size_t end = std::min(text.find('\'', i + 1), text.size());
+      word.append(text, i + 1, end - i - 1);
+      i = end;
+    } else if (c == '\\' && i + 1 < text.size()) {
+      word += text[++i];
+    } else {
+      word += c;
+    }
+  }
+  if (inWord) {
     words.push_back(word);
   }
   return words;

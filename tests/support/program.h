@@ -23,9 +23,10 @@ struct Program {
   const std::string& File() const { return Command.back(); }
 };
 
-// The program under test: the words of STARMATRIX_PROGRAM when it is set (split on blanks, such
-// as an installed program or the Windows build under Wine), otherwise this build's program, through
-// the emulator of a cross build (STARMATRIX_PROGRAM_EMULATOR).
+// The program under test: the words of STARMATRIX_PROGRAM when it is set (split as sh splits a
+// command, so that a word with blanks is written in single quotes; an installed program, or the
+// Windows build under Wine), otherwise this build's program, through the emulator of a cross
+// build (STARMATRIX_PROGRAM_EMULATOR, written the same way).
 const Program& ProgramUnderTest();
 
 // The words that start a program of this build before its file: a cross build's emulator, or

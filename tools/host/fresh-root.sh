@@ -1,8 +1,10 @@
 #!/bin/sh
 # Proves the README's two commands on a bare Debian 12: makes a minimal root with mmdebstrap
 # (variant minbase, the machine's own Debian sources, git and ca-certificates added), mounts what
-# a machine has, clones a commit into it, and runs there, exactly as the README writes them, the
-# run command fed "5", Enter, Enter, then the test command; the run command's standard output is
+# a machine has, clones a commit into it, below /tmp in a folder whose path has a blank and a
+# letter outside ASCII ($clone), where a newcomer trying the project may well put it, and runs
+# there, exactly as the README writes them, the run command fed "5", Enter, Enter, then the test
+# command; the run command's standard output is
 # then compared byte for byte with the commit's own answer, which the test command has built
 # (tests/support/print_expected.cpp). Prints how long each step took.
 #   tools/host/fresh-root.sh [COMMIT]      (COMMIT defaults to HEAD)
@@ -20,28 +22,45 @@ commit=$(git rev-parse --verify "${1:-HEAD}^{commit}")
 cache=$cache_root
 work=$root/build/fresh-root
 bare_root=$work/root
+# The clone's path in the root.
+clone="/tmp/try it/ü/starmatrix"
 
 [ "$(id -u)" -eq 0 ] || fail "needs root (mmdebstrap, mount, chroot)"
 tools/host/install-packages.sh fresh-root
 
-# Every mount below the root, deepest first, and every process still running in it (Wine's
-# server, say), so that a failure or an interrupt leaves nothing behind.
+# Every mount below the root, the last mounted first (deepest first: /proc/mounts lists them in
+# the order they were mounted), and every process still running in it (Wine's server, say), so
+# that a failure or an interrupt leaves nothing behind. /proc/mounts writes a blank, a tab, a line
+# break and a backslash in a mount point as an octal escape (\040): mount_point ESCAPED sets
+# $point to the mount point that ESCAPED writes so.
+mount_point() {
+  # printf's %b takes \0NNN for octal, and the path's own backslashes are escapes too (\134).
+  # The dot keeps a line break at the end, which the command substitution would drop.
+  point=$(printf '%b.' "$(printf '%s' "$1" | sed 's/\\\([0-7][0-7][0-7]\)/\\0\1/g')")
+  point=${point%.}
+}
 release_root() {
   for proc in /proc/[0-9]*; do
     [ "$(readlink "$proc/root" 2>/dev/null)" = "$bare_root" ] &&
       kill -9 "${proc#/proc/}" 2>/dev/null
   done
   if [ -d "$bare_root" ]; then
-    awk -v root="$bare_root" 'index($2, root) == 1 { print $2 }' /proc/mounts | sort -r |
-      while read -r mount_point; do
-        umount "$mount_point" 2>/dev/null || umount -l "$mount_point"
-      done
+    tac /proc/mounts | while read -r _ escaped _; do
+      mount_point "$escaped"
+      case $point in
+        "$bare_root" | "$bare_root"/*)
+          umount "$point" 2>/dev/null || umount -l "$point"
+          ;;
+      esac
+    done
   fi
 }
 on_exit release_root
 
 release_root
-rm -rf "$work"
+# Never into a file system mounted below, should one be left there: the root's /dev is this
+# machine's own.
+rm -rf --one-file-system "$work"
 mkdir -p "$bare_root" "$cache/debs"
 
 # The machine's Debian sources, as the root is to use them.
@@ -71,7 +90,9 @@ mount --bind /dev "$bare_root/dev"
 mount -t devpts -o newinstance,ptmxmode=0666 devpts "$bare_root/dev/pts"
 mount --bind "$bare_root/dev/pts/ptmx" "$bare_root/dev/ptmx"
 mount -t tmpfs tmpfs "$bare_root/dev/shm"
-mount -t tmpfs tmpfs "$bare_root/tmp"
+# No tmpfs over the root's /tmp: the clone lies below it, and a whole test run's build folders
+# take many gigabytes, more than memory should hold; the root's /tmp is its folder on this disk,
+# which goes with the root.
 # apt-get keeps what it downloads in its archive folder: that folder is the cache's.
 mount --bind "$cache/debs" "$bare_root/var/cache/apt/archives"
 # The test command's compiler caches and its record of passed checks (compiler_cache and
@@ -82,17 +103,21 @@ for kept in ccache ccache-again checks; do
   mount --bind "$cache/$kept" "$bare_root/var/cache/starmatrix/$kept"
 done
 
-git clone --quiet --no-checkout "$root" "$bare_root/root/starmatrix"
-git -C "$bare_root/root/starmatrix" checkout --quiet "$commit"
+mkdir -p "$bare_root$(dirname "$clone")"
+git clone --quiet --no-checkout "$root" "$bare_root$clone"
+git -C "$bare_root$clone" checkout --quiet "$commit"
 step "commit ${commit%"${commit#????????????}"} cloned"
 
-# A login shell's environment, nothing of this one's. The command runs in the background and is
-# waited for, so that a signal to this script is acted on at once, not when the command ends; its
-# standard input is given explicitly, since a background command's would be /dev/null.
+# in_root COMMAND INPUT: COMMAND, a line of the shell, run in the clone with INPUT as its standard
+# input, in a login shell's environment, nothing of this one's (the C locale among it, in which
+# the clone's path is bytes outside ASCII). The command runs in the background and is waited for,
+# so that a signal to this script is acted on at once, not when the command ends; its standard
+# input is given explicitly, since a background command's would be /dev/null.
 in_root() {
+  # shellcheck disable=SC2016 # the inner shell's own arguments
   chroot "$bare_root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/sh TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    sh -c "cd /root/starmatrix && $1" <"$2" &
+    sh -c 'cd "$1" && eval "$2"' in_root "$clone" "$1" <"$2" &
   wait $!
 }
 
@@ -109,5 +134,5 @@ cmp "$work/expected.out" "$work/run.out" || fail "the run command printed other 
 step "run command passed"
 
 release_root
-rm -rf "$work"
+rm -rf --one-file-system "$work"
 say "both commands passed in a bare Debian 12 root in $(since "$started") s"

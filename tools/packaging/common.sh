@@ -3,7 +3,8 @@
 #   . "$(dirname "$0")/common.sh"
 # It sources the core and the build helpers (tools/lib.sh, tools/build.sh), and, unlike them, it
 # also sets up the script that sources it, as every package test needs: options -e and -u, the
-# top of the worktree ($root) as the current folder, the C locale, a scratch folder that the
+# top of the worktree ($root) as the current folder, the locale C.UTF-8 (the C locale's rules,
+# and file names in UTF-8, as a checkout's path may have them), a scratch folder that the
 # script makes everything in, its home folder too, and that goes at the end ($work, by on_exit).
 # It gives the bytes a size of 5 prints ($expected, prints_star), the packages under test
 # (use_packages), the Linux machines' table (machines), and the end-to-end tests, built and run
@@ -15,7 +16,7 @@ set -eu
 # shellcheck source=tools/build.sh
 . "$tools/build.sh"
 cd "$root"
-export LC_ALL=C
+export LC_ALL=C.UTF-8
 
 # Everything a test makes, scratch roots and the Wine prefix included, goes in here.
 work=$(mktemp -d "${TMPDIR:-/tmp}/$script.XXXXXX")
@@ -39,8 +40,9 @@ prints_star() {
   cmp -s "$expected" "$work/actual.out" || fail "$what printed other bytes for size 5"
 }
 
-# The end-to-end tests against a program: end_to_end PROGRAM, where PROGRAM is the command that
-# starts it (its path, or a launcher and the path). Under Wine the tests that need what Wine
+# The end-to-end tests against a program: end_to_end COMMAND..., where COMMAND is the command that
+# starts it, a word an argument (its path, or a launcher's words and the path), which they take
+# as one line of the shell (quoted of tools/lib.sh). Under Wine the tests that need what Wine
 # cannot give skip themselves, saying why. They run in as many shards side by side as the
 # machine has processors (GoogleTest's GTEST_TOTAL_SHARDS), as CTest runs them in the parts;
 # each shard's output is shown once all have ended, and the tests fail when any shard fails.
@@ -50,8 +52,9 @@ prints_star() {
 e2e=$root/build/native/tests/starmatrix_e2e_tests
 end_to_end() {
   shard=0 pids=""
+  command=$(quoted "$@")
   while [ "$shard" -lt "$jobs" ]; do
-    GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard STARMATRIX_PROGRAM=$1 "$e2e" \
+    GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard STARMATRIX_PROGRAM=$command "$e2e" \
       --gtest_brief=1 </dev/null >"$work/e2e.$shard.out" 2>&1 &
     pids="$pids $!"
     shard=$((shard + 1))

@@ -17,7 +17,7 @@ set -eu
 [ $# -eq 3 ] || misuse "usage: $0 WXS FOLDER MSI"
 wxs=$1 files=$2 msi=$3
 : "${SOURCE_DATE_EPOCH:?must be set}"
-export TZ=UTC LC_ALL=C
+export TZ=UTC LC_ALL=C.UTF-8
 
 touch -d "@$SOURCE_DATE_EPOCH" "$files"/*
 rm -f "$msi"

@@ -8,8 +8,8 @@
 # starmatrix-VERSION-win64.zip and the installer starmatrix-VERSION-x64.msi, for 32-bit Windows
 # starmatrix-VERSION-win32.zip and starmatrix-VERSION-x86.msi. The same sources give
 # the same bytes in any folder: every time stamp is SOURCE_DATE_EPOCH (the last commit's time, or
-# the top changelog entry's date without git), and the packages are made in UTC, in the C locale
-# and with umask 022, whatever the caller's.
+# the top changelog entry's date without git), and the packages are made in UTC, in the locale
+# C.UTF-8 and with umask 022, whatever the caller's (packaging of tools/build.sh).
 # Each target is built in a folder of FOLDER's own, without its tests: FOLDER/linux for this
 # machine, FOLDER/linux-MACHINE for the other Linux machines, FOLDER/windows and
 # FOLDER/windows-i686. With --test-builds, each is built instead in the folder that the tests
@@ -43,10 +43,18 @@ cross=$(cross_machines)
 tools/host/install-packages.sh build packages windows cross-windows-i686 msi $(cross_groups)
 mkdir -p "$out"
 # pack FOLDER: CPack's packages of the build in FOLDER; packages left from an earlier version go
-# first.
-pack() {
-  (cd "$1" && rm -f ./*.deb ./*.rpm ./*.tar.gz ./*.zip ./*.msi && packaging cpack)
-}
+# first. CPack makes them in a scratch folder of TMPDIR, and they are moved into FOLDER: rpmbuild
+# takes no path with a blank, which CPack says and stops at, and a checkout's path may have one.
+pack() (
+  cd "$1"
+  rm -f ./*.deb ./*.rpm ./*.tar.gz ./*.zip ./*.msi
+  staging=$(mktemp -d "${TMPDIR:-/tmp}/cpack.XXXXXX")
+  status=0
+  packaging cpack -B "$staging" || status=$?
+  find "$staging" -maxdepth 1 -type f -exec mv -t . {} +
+  rm -rf "$staging"
+  return "$status"
+)
 # pe_time_stamp PROGRAM: the time stamp of a Windows program, in seconds since 1970: the four
 # bytes, least significant first, 8 bytes into the header whose offset is at 0x3c.
 pe_time_stamp() {

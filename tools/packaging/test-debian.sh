@@ -34,14 +34,18 @@ lint() {
   done
   fail "lintian found problems in the packages together, and none alone: $together"
 }
-# lint_new OPTIONS LIST: lint OPTIONS on the packages of LIST, lines of a package and the record
-# that it passed (passed_before of tools/build.sh; none without the cache folder), and makes the
-# records once they have passed.
+# lint_new OPTIONS LIST: lint OPTIONS on the packages of LIST, lines of a package's file name in
+# $packages and the record that it passed (passed_before of tools/build.sh; none without the
+# cache folder), and makes the records once they have passed.
 lint_new() {
   [ -s "$2" ] || return 0
-  # shellcheck disable=SC2046 # the packages' paths, a word each
-  lint "$1" $(cut -d ' ' -f 1 "$2")
-  cut -d ' ' -f 2- "$2" | while read -r path; do
+  options=$1 list=$2
+  set --
+  while read -r deb _; do
+    set -- "$@" "$packages/$deb"
+  done <"$list"
+  lint "$options" "$@"
+  cut -d ' ' -f 2- "$list" | while IFS= read -r path; do
     remember "$path"
   done
 }
@@ -74,7 +78,7 @@ while read -r machine architecture _ emulator <&3; do
   suppress="" list=$work/lint-native
   [ -z "$emulator" ] || suppress="--suppress-tags spelling-error-in-binary" list=$work/lint-cross
   key=$({ cat "$0"; echo "$deb $suppress"; digest <"$packages/$deb"; } | digest)
-  passed_before lintian "$deb" "$key" || echo "$packages/$deb $check_record_path" >>"$list"
+  passed_before lintian "$deb" "$key" || echo "$deb $check_record_path" >>"$list"
 done 3<"$work/machines"
 lint_new "" "$work/lint-native"
 lint_new "--suppress-tags spelling-error-in-binary" "$work/lint-cross"

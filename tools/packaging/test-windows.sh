@@ -159,7 +159,7 @@ if [ -z "$in_pc" ]; then
       assignment company "$company"
     } >"$handoff/values"
     [ -z "$hand_off" ] || exit 0
-    tools/pc/run.sh "tools/packaging/test-windows.sh --in-pc $handoff $architecture"
+    tools/pc/run.sh "tools/packaging/test-windows.sh --in-pc $(quoted "$handoff") $architecture"
     exit
   fi
 else
@@ -174,11 +174,14 @@ fi
 # A Wine prefix of this run's own, made ready first, as the Windows tests' fixture does: making
 # it takes longer than one test's time bound. Its server ends before the scratch folder goes.
 prefix=$work/wineprefix
-wine_run="sh $tools/wine/run.sh $wine $prefix"
+# wine_run COMMAND...: a Windows command under Wine in the prefix.
+wine_run() {
+  sh "$tools/wine/run.sh" "$wine" "$prefix" "$@"
+}
 # shellcheck disable=SC2016 # expanded when the command runs
 on_exit 'sh "$tools/wine/prefix.sh" "$wine" stop "$prefix"'
 sh tools/wine/prefix.sh "$wine" start "$prefix"
-end_to_end "$wine_run $top/starmatrix.exe" ||
+end_to_end sh "$tools/wine/run.sh" "$wine" "$prefix" "$top/starmatrix.exe" ||
   fail "end-to-end tests failed against the unpacked starmatrix.exe"
 
 # The installer, as a user meets it: msiexec installs it into Program Files and puts that folder
@@ -193,7 +196,7 @@ folder="C:\\$program_files\\starmatrix\\"
 # failure message what it said on standard error, reg_answered whether reg ran and answered.
 in_wine() {
   status=0
-  (cd "$work" && $wine_run "$@" </dev/null >"$work/wine.out" 2>"$work/wine.log") || status=$?
+  (cd "$work" && wine_run "$@" </dev/null >"$work/wine.out" 2>"$work/wine.log") || status=$?
   echo "$status" >"$work/wine.status"
   tr -d '\r' <"$work/wine.out"
 }
@@ -264,7 +267,7 @@ gone_check() {
 }
 # A program that cmd starts by its bare name, in a new process.
 cmd_starmatrix() {
-  (cd "$work" && $wine_run cmd /c starmatrix 2>/dev/null)
+  (cd "$work" && wine_run cmd /c starmatrix 2>/dev/null)
 }
 
 path_before=$(system_path | tidy)
@@ -286,13 +289,11 @@ prints_star "cmd /c starmatrix" cmd_starmatrix
   fail "the list of installed programs does not show version $version"
 [ "$(listed "$product_code" Publisher)" = "$company" ] ||
   fail "the list of installed programs does not show the publisher that starmatrix.exe names"
-# The installed program, by a path without a blank (a link to its folder; the tests take the
-# command's words apart at blanks). Not by its bare name: for a name that is no file, Wine's
-# loader starts start.exe, which then finds the program through PATH, two processes for each of
-# the suite's runs, which doubled the suite's time in the emulated PC. That a new process finds
-# it through PATH, and cmd by its bare name, is checked above.
-ln -s "$installed" "$work/installed"
-end_to_end "$wine_run $work/installed/starmatrix.exe" ||
+# The installed program, by its path in Program Files. Not by its bare name: for a name that is
+# no file, Wine's loader starts start.exe, which then finds the program through PATH, two
+# processes for each of the suite's runs, which doubled the suite's time in the emulated PC. That
+# a new process finds it through PATH, and cmd by its bare name, is checked above.
+end_to_end sh "$tools/wine/run.sh" "$wine" "$prefix" "$installed/starmatrix.exe" ||
   fail "end-to-end tests failed against the installed starmatrix.exe"
 run_msiexec /x "$msi" || fail "msiexec /x $msi failed with $?$(wine_said)"
 gone_check

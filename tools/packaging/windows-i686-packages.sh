@@ -4,7 +4,7 @@
 #   tools/packaging/windows-i686-packages.sh FOLDER
 # FOLDER gets starmatrix-VERSION-win32.zip, packed by CPack from build/windows-i686 (built first,
 # test_build of tools/build.sh) into FOLDER itself, and starmatrix-VERSION-x86.msi of that zip's
-# files, as tools/packaging/package.sh makes them, in UTC, the C locale and umask 022; and the
+# files, as tools/packaging/package.sh makes them, in UTC, the locale C.UTF-8 and umask 022; and the
 # links that test-windows.sh reads the builds by, FOLDER/windows-i686 and FOLDER/linux (the
 # native build, whose configuring holds the version). Nothing is written into the build folders,
 # whose own packages the packages part makes.

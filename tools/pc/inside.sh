@@ -1,25 +1,21 @@
 #!/bin/sh
-# The emulated PC's init once its system is mounted (tools/pc/first-init.sh hands over to it):
-# mounts what programs expect (/proc, /sys, /dev/pts, /dev/shm, a tmpfs /tmp and /run), the PC's
-# kept disk, when tools/pc/run.sh gives one, at /keep, binds each folder of the checkout that
+# The emulated PC's init once its system is mounted (tools/pc/first-init.sh hands over to it, with
+# the scratch folders, the exchange folder and the checkout mounted): mounts /proc and /sys, the
+# PC's kept disk, when tools/pc/run.sh gives one, at /keep, binds each folder of the checkout that
 # /exchange/keep lists (a line each) to a folder of that disk, and mounts the cache folder at the
-# path that /exchange/cache gives; then runs /exchange/command, its output on the console, its
-# exit status written to /exchange/status, and powers the PC off.
+# path that /exchange/cache gives, each at its path over the scratch folders (which may hold it,
+# as /tmp may); then runs /exchange/command, its output on the console, its exit status written
+# to /exchange/status, and powers the PC off.
 # With no command it opens a shell on the console instead (tools/pc/run.sh --shell).
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root
 export LC_ALL=C.UTF-8 TERM="${TERM:-linux}"
 # The system has no mount, poweroff and the like of its own: busybox's, after the system's own
 # commands in PATH.
-/bin/busybox mount -t tmpfs tmpfs /run
 mkdir /run/busybox
 /bin/busybox --install -s /run/busybox
 export PATH="$PATH:/run/busybox"
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
-mkdir -p /dev/pts /dev/shm
-mount -t devpts -o newinstance,ptmxmode=0666 devpts /dev/pts
-mount -t tmpfs tmpfs /dev/shm
-mount -t tmpfs tmpfs /tmp
 hostname pc
 ip link set lo up
 status=1
@@ -28,7 +24,7 @@ if [ -b /dev/vdb ]; then
   mount -t ext4 /dev/vdb /keep || echo "pc: cannot mount the kept disk /dev/vdb" >&2
 fi
 if [ -f /exchange/keep ]; then
-  while read -r folder; do
+  while IFS= read -r folder; do
     kept=/keep$folder
     mkdir -p "$kept" "$folder" && mount --bind "$kept" "$folder" ||
       echo "pc: cannot keep $folder on the kept disk" >&2

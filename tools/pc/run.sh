@@ -3,9 +3,11 @@
 # does, and powers it off again:
 #   tools/pc/run.sh [--timeout SECONDS] [--processors N] [--keep FOLDER]... COMMAND
 #   tools/pc/run.sh --shell [--processors N] [--keep FOLDER]...
-# COMMAND is a line of the shell (sh -c's), run in the PC from this checkout's top folder, which
-# the PC sees at the same path (a 9p share, read and written), so that the build folders' own
-# paths hold there; its output comes out here as it goes, and this script exits with its status.
+# COMMAND is a line of the shell (sh -c's; a path in it quoted, as quoted of tools/lib.sh does),
+# run in the PC from this checkout's top folder, which the PC sees at the same path (a 9p share,
+# read and written, mounted over the PC's own /tmp and the like, so that a checkout below /tmp is
+# seen too), so that the build folders' own paths hold there; its output comes out here as it
+# goes, and this script exits with its status.
 # The PC is QEMU's whole-PC emulator (KVM where /dev/kvm can be used, else TCG), N processors (two
 # unless given) and 3 GB, without network, booting the system of tools/pc/system.sh (made once in
 # the cache folder) on a snapshot of its disk, so nothing of a run is kept in it. Each FOLDER of the
@@ -26,7 +28,8 @@ while [ $# -gt 0 ]; do
   case $1 in
     --timeout) seconds=$2; shift 2 ;;
     --processors) processors=$2; shift 2 ;;
-    --keep) keep="$keep $2"; shift 2 ;;
+    --keep) keep="$keep$2
+"; shift 2 ;;
     --shell) shell=yes; shift ;;
     -*) misuse "$usage" ;;
     *) break ;;
@@ -62,23 +65,31 @@ stop_pc() {
   return 0
 }
 
-disks="-drive file=$system/system.img,format=raw,if=virtio,snapshot=on"
+# QEMU's options separate their values by commas: a comma in a path is written twice.
+option_path() {
+  printf '%s' "$1" | sed 's/,/,,/g'
+}
+command=${1:-}
+# The PC's disks, in the positional parameters.
+set -- -drive "file=$(option_path "$system/system.img"),format=raw,if=virtio,snapshot=on"
 if [ -n "$keep" ]; then
   mkdir -p "$root/build/pc"
   kept=$root/build/pc/keep.img
   [ -f "$kept" ] || mke2fs -q -t ext4 -L pc-keep "$kept" 4G
-  disks="$disks -drive file=$kept,format=raw,if=virtio"
-  for folder in $keep; do
+  set -- "$@" -drive "file=$(option_path "$kept"),format=raw,if=virtio"
+  printf '%s' "$keep" | while IFS= read -r folder; do
     case $folder in
       /*) ;;
       *) folder=$root/$folder ;;
     esac
     mkdir -p "$folder"
-    echo "$folder" >>"$exchange/keep"
+    printf '%s\n' "$folder" >>"$exchange/keep"
   done
 fi
-command=${1:-}
-[ "$shell" = yes ] || printf 'cd %s || exit 1\n%s\n' "$root" "$command" >"$exchange/command"
+# The checkout's path, which tools/pc/first-init.sh mounts it at, and the command, run there.
+printf '%s' "$root" >"$exchange/root"
+[ "$shell" = yes ] || printf 'cd %s || exit 1\n%s\n' "$(quoted "$root")" "$command" \
+  >"$exchange/command"
 
 if [ -w /dev/kvm ]; then
   accel="-accel kvm -cpu host"
@@ -91,18 +102,17 @@ share="security_model=none,mount_tag"
 # The cache folder ($cache_root), at its own path in the PC too, so that what the PC's tests
 # keep there (the Wine prefixes' templates of tools/wine/prefix.sh) serves later runs, in the PC
 # and out.
-shares=""
 if cache_folder . >/dev/null; then
   cache=$(cd "$cache_root" && pwd)
   echo "$cache" >"$exchange/cache"
-  shares="-virtfs local,path=$cache,$share=cache"
+  set -- "$@" -virtfs "local,path=$(option_path "$cache"),$share=cache"
 fi
 # shellcheck disable=SC2086 # the options, a word each
 set -- qemu-system-x86_64 $accel -machine q35 -smp "$processors" -m 3072 -nic none -display none \
   -no-reboot -pidfile "$exchange/qemu.pid" -kernel "$system/vmlinuz" -initrd "$system/initrd" \
-  -append "console=ttyS0 quiet loglevel=3 panic=1 rdinit=/init STARMATRIX_ROOT=$root" $disks \
-  -virtfs "local,path=$root,$share=checkout" -virtfs "local,path=$exchange,$share=exchange" \
-  $shares
+  -append "console=ttyS0 quiet loglevel=3 panic=1 rdinit=/init" "$@" \
+  -virtfs "local,path=$(option_path "$root"),$share=checkout" \
+  -virtfs "local,path=$(option_path "$exchange"),$share=exchange"
 if [ "$shell" = yes ]; then
   "$@" -serial mon:stdio -monitor none
   exit

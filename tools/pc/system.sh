@@ -96,7 +96,7 @@ if [ "$(cat "$system/initrd.key" 2>/dev/null)" != "$initrd_key" ]; then
   version=$(cat "$system/version")
   first=$(mktemp -d "$cache/first.XXXXXX")
   # shellcheck disable=SC2016 # expanded when the command runs
-  on_exit 'rm -rf "$first"'
+  on_exit 'rm -rf "$first" "$first.initrd"'
   # from_system PATH FOLDER: the file PATH of the system's disk, copied into FOLDER.
   from_system() {
     debugfs -R "dump -p $1 $2/$(basename "$1")" "$system/system.img" 2>/dev/null
@@ -133,8 +133,10 @@ if [ "$(cat "$system/initrd.key" 2>/dev/null)" != "$initrd_key" ]; then
     done
   done
   rm "$first/modules.dep"
+  # Written whole under another name first: a PC that starts meanwhile reads the old one whole.
   (cd "$first" && find . | sort | cpio --quiet -o -H newc --reproducible) | gzip -1 \
-    >"$system/initrd"
+    >"$first.initrd"
+  mv "$first.initrd" "$system/initrd"
   echo "$initrd_key" >"$system/initrd.key"
 fi
 echo "$system"

@@ -18,7 +18,8 @@
 # Every one of them:
 #   grep -rn 'NOLINT\|cppcheck-suppress\|shellcheck disable' src tests fuzz bench tools .ci
 set -eu
-# The lists below are split into words on purpose, but never expanded as patterns.
+# The lists below are split into words on purpose, but never expanded as patterns. A list of
+# paths is one a line, and split at line breaks alone: the checkout's path may hold blanks.
 set -f
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/../lib.sh"
@@ -58,8 +59,8 @@ for build in native windows; do
   # The database as clang and cppcheck can read it. The release flags that only GCC knows
   # (link-time optimization, the vectorizer's cost model) are dropped: clang would stop at them.
   # The Windows build hands the include folders to the compiler in response files, which cppcheck
-  # does not read, so each one's content, found from its entry's folder, takes its place (its
-  # quotes dropped, as the paths here hold no blanks).
+  # does not read, so each one's content, found from its entry's folder, takes its place, its
+  # quotes (around a path with blanks) escaped as the database's JSON writes a quote.
   db=$dir/analysis/compile_commands.json
   mkdir -p "$dir/analysis"
   sed -e 's/ -flto[^ "]*//g' -e 's/ -fno-fat-lto-objects//g' -e 's/ -fvect-cost-model=[^ "]*//g' \
@@ -77,15 +78,23 @@ for build in native windows; do
         while ((status = (getline line < file)) > 0) text = text " " line
         if (status < 0) { print "analyze: cannot read " file > "/dev/stderr"; exit 1 }
         close(file)
-        gsub(/"/, "", text)
+        escaped = ""
+        while ((quote = index(text, "\"")) > 0) {
+          escaped = escaped substr(text, 1, quote - 1) "\\\""
+          text = substr(text, quote + 1)
+        }
+        text = escaped text
         $0 = substr($0, 1, RSTART - 1) substr(text, 2) substr($0, RSTART + RLENGTH)
       }
     }
     { print }' >"$db"
   # clang-tidy takes the program's sources only: over the tests it costs four times as long, and
   # GoogleTest's macros make findings of their own.
-  files=$(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$db" | grep "^$PWD/src/") ||
-    fail "no source of src/ in $db"
+  # The checkout's path is matched as it is, never as a pattern (it may hold a dot, a bracket):
+  # awk's index, with the path from the environment, where awk takes no backslash as an escape.
+  files=$(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$db" |
+    top=$PWD/src/ awk 'index($0, ENVIRON["top"]) == 1')
+  [ -n "$files" ] || fail "no source of src/ in $db"
 
   tidy_args=""
   cppcheck_args="--library=posix"
@@ -113,23 +122,38 @@ for build in native windows; do
     echo "$tidy_args"
     # shellcheck disable=SC2046 # the headers' paths, a word each
     contents .clang-tidy $(find src -name '*.h' | sort)
-    grep "^ *\"command\": .* $PWD/src/" "$db" | sed "s|$PWD|.|g"
+    top=$PWD awk '/^ *"command": / && index($0, ENVIRON["top"] "/src/") {
+      line = ""
+      while ((at = index($0, ENVIRON["top"])) > 0) {
+        line = line substr($0, 1, at - 1) "."
+        $0 = substr($0, at + length(ENVIRON["top"]))
+      }
+      print line $0
+    }' "$db"
   } | digest)
   pending="" count=0
+  IFS='
+'
   for file in $files; do
+    IFS=' 	
+'
     name=${file#"$PWD"/}
     passed_before clang-tidy "$name" "$({ echo "$common"; contents "$name"; } | digest)" &&
       continue
-    pending="$pending $file ${check_record_path:-/dev/null}"
+    pending="$pending$file
+${check_record_path:-/dev/null}
+"
     count=$((count + 1))
   done
+  IFS=' 	
+'
   say "clang-tidy, $build build: $count files"
   # Two files at a time, each one's report shown only when it has a finding, so that a clean
   # file's count of warnings in system headers stays out of the log, and its record made when it
-  # has none; xargs fails when a file has one. The inner shell gets a file and its record, and
-  # splits clang-tidy's arguments into words.
-  # shellcheck disable=SC2016,SC2086 # the inner shell expands its own words
-  printf '%s\n' $pending | tidy="-p $dir/analysis $tidy_args" xargs -r -P "$jobs" -n 2 sh -c \
+  # has none; xargs fails when a file has one. The inner shell gets a file and its record (xargs
+  # takes the list's lines whole), and splits clang-tidy's arguments into words.
+  # shellcheck disable=SC2016 # the inner shell expands its own words
+  printf '%s' "$pending" | tidy="-p $dir/analysis $tidy_args" xargs -r -d '\n' -P "$jobs" -n 2 sh -c \
     'report=$(clang-tidy --quiet $tidy "$1" 2>&1) || { printf "%s\n" "$report"; exit 1; }; : >"$2"' \
     clang-tidy || failed="$failed clang-tidy($build)"
 

@@ -85,8 +85,9 @@ state() {
     ps -o pid=,ppid=,stat=,etime=,time=,args= -p "${process#/proc/}" 2>/dev/null || true
   done
   echo "server folders in $1.tmp:"
-  # shellcheck disable=SC2086 # PREFIX may be a pattern
-  find $1.tmp -mindepth 1 -printf '%M %TT %p\n' 2>/dev/null || true
+  # PREFIX may be a pattern, expanded as one; with IFS empty it is not split at its blanks.
+  # shellcheck disable=SC2086
+  (IFS='' && find $1.tmp -mindepth 1 -printf '%M %TT %p\n' 2>/dev/null) || true
 }
 
 # run NAME N PREFIX BUILD COMMAND...: one run of COMMAND, its record in build/wine-stress/NAME-N,
