@@ -29,27 +29,39 @@ cmake_root=$work/root
 # The clone, as the root sees it.
 source_tree="/root/star matrix ü"
 
-# Every process still running in the root and every mount below it, deepest first.
+# The mount points below the root, deepest first, as /proc/mounts has them, where a blank, a tab,
+# a line break and a backslash are written in octal (the checkout's path may hold a blank).
+mounts_below() {
+  cmake_root=$cmake_root awk '{
+      path = $2
+      gsub(/\\040/, " ", path); gsub(/\\011/, "\t", path); gsub(/\\012/, "\n", path)
+      gsub(/\\134/, "\\", path)
+      if (index(path, ENVIRON["cmake_root"] "/") == 1) print path
+    }' /proc/mounts | sort -r
+}
+# Every process still running in the root and every mount below it. The root is removed only
+# when nothing is mounted there any more: the removal would go on into a mounted folder.
 release_cmake_root() {
   for proc in /proc/[0-9]*; do
     [ "$(readlink "$proc/root" 2>/dev/null)" = "$cmake_root" ] &&
       kill -9 "${proc#/proc/}" 2>/dev/null
   done
-  if [ -d "$cmake_root" ]; then
-    awk -v root="$cmake_root" 'index($2, root) == 1 { print $2 }' /proc/mounts | sort -r |
-      while read -r mount_point; do
-        umount "$mount_point" 2>/dev/null || umount -l "$mount_point"
-      done
-  fi
+  mounts_below | while read -r mount_point; do
+    umount "$mount_point" 2>/dev/null || umount -l "$mount_point"
+  done
+}
+remove_cmake_root() {
+  release_cmake_root
+  [ -z "$(mounts_below)" ] || fail "still mounted below $cmake_root, which is left: $(mounts_below)"
+  rm -rf "$work"
 }
 on_exit release_cmake_root
-release_cmake_root
-rm -rf "$work"
+remove_cmake_root
 mkdir -p "$cmake_root" "$cache_root/debs"
+# The tarball holds the few device files that the commands need (null, zero, random, tty).
 tar -xf "$bare" -C "$cmake_root"
 cp /etc/resolv.conf "$cmake_root/etc/resolv.conf"
 mount -t proc proc "$cmake_root/proc"
-mount --bind /dev "$cmake_root/dev"
 mount --bind "$cache_root/debs" "$cmake_root/var/cache/apt/archives"
 # in_cmake_root COMMAND INPUT: COMMAND run by sh in the root, in a login shell's environment,
 # with INPUT as its standard input; in the background and waited for, so that a signal to this
@@ -100,6 +112,5 @@ printed=$(in_cmake_root "'$program' --version" /dev/null | tr -d '\r')
   fail "the installed program's --version printed '$printed', not 'starmatrix $version'"
 step "the installed program passed"
 
-release_cmake_root
-rm -rf "$work"
+remove_cmake_root
 say "the README's CMake commands passed in a bare Debian 12 root in $(since "$started") s"
