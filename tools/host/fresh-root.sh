@@ -33,17 +33,30 @@ release_root() {
     [ "$(readlink "$proc/root" 2>/dev/null)" = "$bare_root" ] &&
       kill -9 "${proc#/proc/}" 2>/dev/null
   done
-  if [ -d "$bare_root" ]; then
-    awk -v root="$bare_root" 'index($2, root) == 1 { print $2 }' /proc/mounts | sort -r |
-      while read -r mount_point; do
-        umount "$mount_point" 2>/dev/null || umount -l "$mount_point"
-      done
-  fi
+  mounts_below | while read -r mount_point; do
+    umount "$mount_point" 2>/dev/null || umount -l "$mount_point"
+  done
+}
+# The mount points below the root, deepest first, as /proc/mounts has them, where a blank, a tab,
+# a line break and a backslash are written in octal (the checkout's path may hold a blank).
+mounts_below() {
+  bare_root=$bare_root awk '{
+      path = $2
+      gsub(/\\040/, " ", path); gsub(/\\011/, "\t", path); gsub(/\\012/, "\n", path)
+      gsub(/\\134/, "\\", path)
+      if (index(path, ENVIRON["bare_root"] "/") == 1) print path
+    }' /proc/mounts | sort -r
+}
+# The root goes only when nothing is mounted there any more: the removal would go on into the
+# machine's /dev and the cache's folders.
+remove_root() {
+  release_root
+  [ -z "$(mounts_below)" ] || fail "still mounted below $bare_root, which is left: $(mounts_below)"
+  rm -rf "$work"
 }
 on_exit release_root
 
-release_root
-rm -rf "$work"
+remove_root
 mkdir -p "$bare_root" "$cache/debs"
 
 # The machine's Debian sources, as the root is to use them.
@@ -115,6 +128,5 @@ tools/host/cmake-build-test.sh "$commit" "$work/expected.out" ||
   fail "the README's CMake commands failed in a bare root"
 step "README's CMake commands passed"
 
-release_root
-rm -rf "$work"
+remove_root
 say "both commands passed in a bare Debian 12 root in $(since "$started") s"
