@@ -1,7 +1,7 @@
 # What `cmake --install` puts where, and the packages CPack makes of it. On Linux: the program in
 # bin, its manual page in man1, and README, copyright, changelog and the notices of what is
 # linked into the program in the doc folder (GNUInstallDirs). On Windows: one flat folder with
-# the program, README, LICENSE and the notices, as in the zip.
+# the program, its manual page as HTML, README, LICENSE and the notices, as in the zip.
 include(GNUInstallDirs)
 
 set(STARMATRIX_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
@@ -41,22 +41,36 @@ endforeach()
 math(EXPR release_day "${release_day}")
 set(STARMATRIX_RELEASE_DATE "${release_month} ${release_day}, ${release_year}")
 
+# The manual page, dated and versioned.
+configure_file(${STARMATRIX_PACKAGING_DIR}/starmatrix.1.in
+               ${STARMATRIX_GENERATED_DIR}/starmatrix.1 @ONLY)
+
 if(WIN32)
-  # The version resource: version and description in the executable's file properties. windres
-  # takes none of the compiler's options, so the rule leaves them out.
+  # The version resource: version, description and publisher in the executable's file
+  # properties. windres takes none of the compiler's options, so the rule leaves them out.
   enable_language(RC)
   set(CMAKE_RC_COMPILE_OBJECT "<CMAKE_RC_COMPILER> -O coff <DEFINES> <INCLUDES> <SOURCE> <OBJECT>")
   configure_file(${STARMATRIX_PACKAGING_DIR}/starmatrix.rc.in
                  ${STARMATRIX_GENERATED_DIR}/starmatrix.rc @ONLY)
   target_sources(starmatrix PRIVATE ${STARMATRIX_GENERATED_DIR}/starmatrix.rc)
 
+  # The manual page for a system without man: mandoc's HTML, one file with its own style, which
+  # a browser opens; the program's help names it.
+  find_program(STARMATRIX_MANDOC mandoc REQUIRED)
+  add_custom_command(
+    OUTPUT ${STARMATRIX_GENERATED_DIR}/starmatrix.html
+    COMMAND ${STARMATRIX_MANDOC} -T html starmatrix.1 > starmatrix.html
+    DEPENDS ${STARMATRIX_GENERATED_DIR}/starmatrix.1
+    WORKING_DIRECTORY ${STARMATRIX_GENERATED_DIR}
+    VERBATIM)
+  add_custom_target(starmatrix_docs ALL DEPENDS ${STARMATRIX_GENERATED_DIR}/starmatrix.html)
+
   install(TARGETS starmatrix RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE THIRD-PARTY-NOTICES DESTINATION .)
+  install(FILES README.md LICENSE THIRD-PARTY-NOTICES ${STARMATRIX_GENERATED_DIR}/starmatrix.html
+          DESTINATION .)
 else()
   # The manual page and the changelog, compressed as Debian has them: gzip -9n leaves out the
   # name and the time, so the same text gives the same bytes.
-  configure_file(${STARMATRIX_PACKAGING_DIR}/starmatrix.1.in
-                 ${STARMATRIX_GENERATED_DIR}/starmatrix.1 @ONLY)
   configure_file(${changelog} ${STARMATRIX_GENERATED_DIR}/changelog COPYONLY)
   add_custom_command(
     OUTPUT ${STARMATRIX_GENERATED_DIR}/starmatrix.1.gz ${STARMATRIX_GENERATED_DIR}/changelog.gz

@@ -2,8 +2,10 @@
 # on Linux, a zip on Windows. tools/packaging/package.sh makes them reproducibly, with SOURCE_DATE_EPOCH,
 # TZ=UTC and umask 022.
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
-set(CPACK_PACKAGE_VENDOR "starmatrix developers")
-set(CPACK_PACKAGE_CONTACT "starmatrix developers <starmatrix@example.org>")
+# The publisher, maintainer and homepage, from their settings (CMakeLists.txt).
+set(CPACK_PACKAGE_VENDOR "${STARMATRIX_PUBLISHER}")
+set(CPACK_PACKAGE_CONTACT "${STARMATRIX_MAINTAINER}")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${STARMATRIX_HOMEPAGE}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 # Lines of at most 80 characters, as Debian's package descriptions have them.
@@ -53,9 +55,16 @@ if(WIN32)
     string(UUID STARMATRIX_MSI_${code}_CODE NAMESPACE ${STARMATRIX_MSI_UPGRADE_CODE}
            NAME "${code} ${PROJECT_VERSION}" TYPE SHA1 UPPER)
   endforeach()
-  # The contact's angle brackets, as XML writes them in an attribute.
-  string(REPLACE "<" "&lt;" STARMATRIX_MSI_CONTACT "${CPACK_PACKAGE_CONTACT}")
-  string(REPLACE ">" "&gt;" STARMATRIX_MSI_CONTACT "${STARMATRIX_MSI_CONTACT}")
+  # The publisher and the contact as XML writes them in an attribute.
+  function(starmatrix_xml_attribute variable text)
+    string(REPLACE "&" "&amp;" text "${text}")
+    string(REPLACE "<" "&lt;" text "${text}")
+    string(REPLACE ">" "&gt;" text "${text}")
+    string(REPLACE "\"" "&quot;" text "${text}")
+    set(${variable} "${text}" PARENT_SCOPE)
+  endfunction()
+  starmatrix_xml_attribute(STARMATRIX_MSI_PUBLISHER "${CPACK_PACKAGE_VENDOR}")
+  starmatrix_xml_attribute(STARMATRIX_MSI_CONTACT "${CPACK_PACKAGE_CONTACT}")
   configure_file(${STARMATRIX_PACKAGING_DIR}/starmatrix.wxs.in
                  ${STARMATRIX_GENERATED_DIR}/starmatrix.wxs @ONLY)
 else()
@@ -81,6 +90,8 @@ else()
   # changelog.gz.
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${CPACK_PACKAGE_HOMEPAGE_URL})
   set(CPACK_DEBIAN_PACKAGE_SECTION misc)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # The program is linked statically, so it depends on no other package.
@@ -93,7 +104,8 @@ else()
   set(CPACK_RPM_PACKAGE_RELEASE 1)
   set(CPACK_RPM_PACKAGE_LICENSE MIT)
   set(CPACK_RPM_PACKAGE_GROUP Applications/Text)
-  set(CPACK_RPM_PACKAGE_URL ${PROJECT_HOMEPAGE_URL})
+  set(CPACK_RPM_PACKAGE_URL ${CPACK_PACKAGE_HOMEPAGE_URL})
+  set(CPACK_RPM_PACKAGE_VENDOR "${CPACK_PACKAGE_VENDOR}")
   set(CPACK_RPM_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
   set(CPACK_RPM_COMPRESSION_TYPE xz)
   # Installed where the package says, as a distribution's packages are: the manual page is found

@@ -8,6 +8,8 @@
 # then compared byte for byte with the commit's own answer, which the test command has built
 # (tests/support/print_expected.cpp). Prints how long each step took.
 #   tools/host/fresh-root.sh [COMMIT]      (COMMIT defaults to HEAD)
+# Then it proves the README's CMake commands in a second bare root, unpacked from the same tarball,
+# with only a compiler, CMake and make: tools/host/cmake-build-test.sh.
 # Needs root. Outside the root it keeps, in STARMATRIX_CACHE (default /var/cache/starmatrix), a
 # tarball of the bare root (made again when the machine's Debian sources change), the Debian
 # packages that the root downloads (debs/), and the test command's
@@ -132,6 +134,11 @@ in_root './build/native/tests/support/starmatrix_expected 5' /dev/null >"$work/e
   fail "the expected bytes cannot be made"
 cmp "$work/expected.out" "$work/run.out" || fail "the run command printed other bytes"
 step "run command passed"
+
+# The README's CMake commands, in a bare root of their own, against the expected bytes above.
+tools/host/cmake-build-test.sh "$commit" "$work/expected.out" ||
+  fail "the README's CMake commands failed in a bare root"
+step "README's CMake commands passed"
 
 release_root
 rm -rf --one-file-system "$work"

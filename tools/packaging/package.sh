@@ -6,7 +6,8 @@
 # an RPM package, starmatrix-VERSION-RELEASE.ARCH.rpm (each with its format's name for the
 # machine), and a tarball, starmatrix-VERSION-linux-MACHINE.tar.gz; for 64-bit Windows
 # starmatrix-VERSION-win64.zip and the installer starmatrix-VERSION-x64.msi, for 32-bit Windows
-# starmatrix-VERSION-win32.zip and starmatrix-VERSION-x86.msi. The same sources give
+# starmatrix-VERSION-win32.zip and starmatrix-VERSION-x86.msi; and SHA256SUMS, the packages'
+# digests as sha256sum writes them, which `sha256sum -c SHA256SUMS` checks. The same sources give
 # the same bytes in any folder: every time stamp is SOURCE_DATE_EPOCH (the last commit's time, or
 # the top changelog entry's date without git), and the packages are made in UTC, in the locale
 # C.UTF-8 and with umask 022, whatever the caller's (packaging of tools/build.sh).
@@ -16,7 +17,8 @@
 # build and test it in (build/native, build/linux-MACHINE, build/windows, build/windows-i686;
 # test_build of tools/build.sh), so that the program packaged is the program tested and nothing
 # is built twice; FOLDER/linux and the rest are then links to those folders.
-# Build messages go to standard error; standard output gets the packages' paths.
+# Build messages go to standard error; standard output gets the packages' paths, then
+# SHA256SUMS's.
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/../lib.sh"
@@ -99,8 +101,8 @@ build() {
 } </dev/null >&2
 
 # The Windows installers, starmatrix-VERSION-x64.msi and starmatrix-VERSION-x86.msi, each of its
-# zip's files (the stripped program, README, LICENSE and the notices), unpacked in
-# FOLDER/windows*/msi (msi and packaging of tools/build.sh).
+# zip's files (the stripped program, its manual page, README, LICENSE and the notices), unpacked
+# in FOLDER/windows*/msi (msi and packaging of tools/build.sh).
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/windows/CMakeCache.txt")
 for build in windows:win64:x64 windows-i686:win32:x86; do
   folder=$out/${build%%:*}
@@ -109,8 +111,14 @@ for build in windows:win64:x64 windows-i686:win32:x86; do
     "$folder/starmatrix-$version-${build##*:}.msi"
 done
 
+made=""
 for package in "$out"/linux*/*.deb "$out"/linux*/*.rpm "$out"/linux*/*.tar.gz \
   "$out"/windows*/*.zip "$out"/windows*/*.msi; do
   cp "$package" "$out/"
   echo "$out/$(basename "$package")"
+  made="$made $(basename "$package")"
 done
+# The digests of the packages just made, a line each, in the order of their names in the C locale.
+# shellcheck disable=SC2086 # the packages' names, one word each
+(cd "$out" && printf '%s\n' $made | LC_ALL=C sort | xargs sha256sum -- >SHA256SUMS)
+echo "$out/SHA256SUMS"

@@ -10,6 +10,10 @@
 #   tools/packaging/test-windows.sh   a Windows architecture's zip and installer, in a scratch
 #                                     Wine prefix: x64 (x86's, which may need the emulated PC,
 #                                     the part windows-i686 of tools/test.sh tests)
+#   tools/packaging/test-settings.sh  the homepage, maintainer and publisher that a build is
+#                                     configured with, in the packages of such a build
+# It also checks the packages against their digests, SHA256SUMS, with sha256sum -c, and that
+# SHA256SUMS names each package; SHA256SUMS is compared between the two builds too.
 # A record of the machine (tools/host/snapshot.sh), taken once what the tests need is installed,
 # must be the same at the end: the installed Debian packages and the files under /usr/bin,
 # /usr/local and /usr/share/man. Needs root (dpkg); builds what it needs, the end-to-end tests'
@@ -68,6 +72,16 @@ tools/packaging/test-debian.sh "$packages"
 tools/packaging/test-rpm.sh "$packages"
 tools/packaging/test-tarball.sh "$packages"
 tools/packaging/test-windows.sh x64 "$packages"
+tools/packaging/test-settings.sh
+
+# The digests beside the packages, as a user checks a download with them, and a line for each
+# package.
+(cd "$packages" && sha256sum -c SHA256SUMS) || fail "the packages do not match SHA256SUMS"
+listed=$(sed 's/^[0-9a-f]\{64\}  //' "$packages/SHA256SUMS")
+made=$(cd "$packages" && printf '%s\n' ./*.deb ./*.rpm ./*.tar.gz ./*.zip ./*.msi |
+  sed 's|^\./||' | LC_ALL=C sort)
+[ "$listed" = "$made" ] || fail "SHA256SUMS names other files than the packages:" \
+  "$(printf '%s\n' "$listed")"
 
 wait "$again" || {
   cat "$again_log" >&2
@@ -79,8 +93,8 @@ shared=$(cache_folder ccache 2>/dev/null) &&
 for file in linux/starmatrix windows/starmatrix.exe; do
   [ -f "$packages/$file" ] || fail "$file was not built"
 done
-for file in $(cd "$packages" && ls ./*.deb ./*.rpm ./*.tar.gz ./*.zip ./*.msi linux/starmatrix \
-  windows/starmatrix.exe); do
+for file in $(cd "$packages" && ls ./*.deb ./*.rpm ./*.tar.gz ./*.zip ./*.msi SHA256SUMS \
+  linux/starmatrix windows/starmatrix.exe); do
   sum=$(sha256sum <"$packages/$file")
   sum_again=$(sha256sum <"$packages_again/$file")
   [ "$sum" = "$sum_again" ] || fail "$file differs between two builds"

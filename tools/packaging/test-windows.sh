@@ -4,9 +4,10 @@
 # ARCHITECTURE is the installer's: x64 or x86. FOLDER holds the packages of
 # tools/packaging/package.sh; without it they are built into build/package.
 # Checks the program's version resource and machine; unpacks the zip into a scratch folder,
-# checks its files and that the program is stripped and built for the machine; checks the
-# installer's platform and Program Files folder. Then, under Wine: runs the end-to-end tests
-# against the unpacked program; installs the installer with msiexec, finds starmatrix through
+# checks its files, that the program is stripped and built for the machine, and that the manual
+# page is the rendered one; checks the installer's platform and Program Files folder. Then, under
+# Wine: runs the end-to-end tests against the unpacked program; installs the installer with
+# msiexec, checks the installed files and the manual page among them, finds starmatrix through
 # PATH in a new process, runs it and the end-to-end tests against it, checks the list of
 # installed programs, uninstalls it and checks that nothing of it is left; replaces an older
 # version with it and refuses the way back. All of it in a Wine prefix of its own, made in the
@@ -60,6 +61,15 @@ case $architecture in
   *) misuse "$usage" ;;
 esac
 
+# The files that the zip's folder and the installed folder hold, as names prints them.
+files="LICENSE README.md THIRD-PARTY-NOTICES starmatrix.exe starmatrix.html "
+# manual_ok FILE: whether FILE is the manual page of this version rendered as HTML: its title,
+# a section's heading and the version in its foot.
+manual_ok() {
+  grep -q -F '<title>STARMATRIX(1)</title>' "$1" &&
+    grep -q -F '<h1 class="Sh" id="EXIT_STATUS">' "$1" &&
+    grep -q -F "starmatrix $version" "$1"
+}
 # assignment NAME VALUE: a line of the shell that sets NAME to VALUE.
 assignment() {
   printf "%s='%s'\n" "$1" "$(printf '%s' "$2" | sed "s/'/'\\\\''/g")"
@@ -89,15 +99,17 @@ if [ -z "$in_pc" ]; then
   [ "$(resource_value FileDescription)" = "$description" ] ||
     fail "starmatrix.exe: FileDescription is not the project's description"
 
-  # The zip, unpacked into a fresh folder: the stripped program, README, LICENSE and notices.
+  # The zip, unpacked into a fresh folder: the stripped program, its manual page, README, LICENSE
+  # and notices.
   unpacked=$work/unzipped
   mkdir "$unpacked"
   unzip -q "$packages/$zip" -d "$unpacked"
   top=$unpacked/${zip%.zip}
   if [ "$(names "$unpacked")" != "${zip%.zip} " ] ||
-    [ "$(names "$top")" != "LICENSE README.md THIRD-PARTY-NOTICES starmatrix.exe " ]; then
+    [ "$(names "$top")" != "$files" ]; then
     fail "$zip holds other files: $(cd "$unpacked" && find . | sort)"
   fi
+  manual_ok "$top/starmatrix.html" || fail "starmatrix.html in $zip is not the manual page"
   if "$objdump" -t "$top/starmatrix.exe" | grep -q '^\['; then
     fail "starmatrix.exe in $zip still has its symbols"
   fi
@@ -277,8 +289,9 @@ case $path_before in
 esac
 gone_check
 run_msiexec /i "$msi" || fail "msiexec /i $msi failed with $?$(wine_said)"
-[ "$(names "$installed")" = "LICENSE README.md THIRD-PARTY-NOTICES starmatrix.exe " ] ||
-  fail "$msi installed other files: $(names "$installed")"
+[ "$(names "$installed")" = "$files" ] || fail "$msi installed other files: $(names "$installed")"
+manual_ok "$installed/starmatrix.html" ||
+  fail "the installed starmatrix.html is not the manual page"
 cmp -s "$installed/starmatrix.exe" "$top/starmatrix.exe" ||
   fail "the installed starmatrix.exe is not the one in $zip"
 [ "$(found_on_path)" = "[${folder}starmatrix.exe]" ] ||
