@@ -4,8 +4,9 @@
 # of tools/lib.sh, from a script it runs) fails the run with its name and reason, even when its
 # status says it passed, that a failed part fails the run with its name, that a part's first
 # failing command ends it, that a part's log keeps its output, that a part that hangs is ended by
-# its time limit, with its name, that an unknown part ends the command with status 2 before
-# anything is installed, and that a second command in the same checkout ends at once.
+# its time limit, with what it started, and named, that an unknown part ends the command with
+# status 2 before anything is installed, and that a second command in the same checkout ends at
+# once.
 #   tools/table-test.sh
 # test.sh runs in a scratch copy of tools/ and the table of machines, where the scripts that its
 # parts start are stand-ins with a known end; CMake and CTest are the machine's. Nothing is
@@ -117,13 +118,13 @@ grep -q 'ran after a failed command' "$copy/build/test-logs/analyze.log" &&
 # A part that hangs is ended by its time limit, made short here, with its name; what it started
 # ends too, and the command goes on.
 sed -i 's/^part(bench TIMEOUT [0-9]*/part(bench TIMEOUT 3/' "$copy/tools/parts/CMakeLists.txt"
-stand_in tools/quality/bench.sh 'sleep 60'
-began=$(date +%s)
+stand_in tools/quality/bench.sh "sleep 8
+: >'$work/survived'"
 run bench
 expect "status of a part that hung" "$status" 1
 expect "result of a part that hung" "$(result bench)" Timeout
-[ "$(since "$began")" -lt 30 ] || expect "time of a run whose part hung" "$(since "$began") s" \
-  "less than 30 s"
+sleep 8
+[ ! -e "$work/survived" ] || expect "what a part that hung started" "still running" ended
 
 rm -f "$installed"
 run no-such-part
