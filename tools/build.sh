@@ -91,12 +91,11 @@ msi() (
 
 # The time that the builds' time stamps carry (a Windows program's, the packages' files'):
 # source_date_epoch exports SOURCE_DATE_EPOCH, unless it is set, as the last commit's time, or
-# without git the top entry's date in packaging/changelog.
+# without git the top entry's date in packaging/changelog, as dpkg-parsechangelog reads it.
 source_date_epoch() {
   if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null) ||
-      SOURCE_DATE_EPOCH=$(date -d "$(sed -n 's/^ -- .*>  //p' "$root/packaging/changelog" |
-        head -n 1)" +%s)
+      SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$root/packaging/changelog" -S Timestamp)
   fi
   export SOURCE_DATE_EPOCH
 }

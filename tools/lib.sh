@@ -42,12 +42,11 @@ misuse() {
   exit 2
 }
 # A check that could not run its tests says so, never that they passed: not_run REASON prints
-# "SCRIPT: NOT RUN: REASON" on standard error, adds REASON as a line to the file that
-# STARMATRIX_NOT_RUN names, when set (tools/test.sh sets it for each part, whose row of the table
-# then says NOT RUN with the reason), and exits 1, so that whoever ran it fails too.
+# "SCRIPT: NOT RUN: REASON" on standard error and exits 1, so that whoever ran it fails too; a
+# part of tools/test.sh whose output has that line fails whatever its status
+# (tools/parts/CMakeLists.txt).
 not_run() {
   say "NOT RUN: $*"
-  [ -z "${STARMATRIX_NOT_RUN:-}" ] || echo "$*" >>"$STARMATRIX_NOT_RUN"
   exit 1
 }
 

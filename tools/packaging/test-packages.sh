@@ -3,7 +3,8 @@
 #   tools/packaging/test-packages.sh
 # Makes the packages twice, once in the tests' build folders and once from nothing in folders of
 # its own; tests the first packages by format while the second are built, each script on its own
-# (each runs alone too), then checks that the bytes of the two match:
+# (each runs alone too), then checks that the bytes of the two match, showing diffoscope's report
+# of a package that differs:
 #   tools/packaging/test-debian.sh    the Debian packages, one installed into a scratch root
 #   tools/packaging/test-rpm.sh       the RPM packages, each installed into a scratch root
 #   tools/packaging/test-tarball.sh   the tarballs, each machine's program run
@@ -90,6 +91,13 @@ wait "$again" || {
 shared=$(cache_folder ccache 2>/dev/null) &&
   grep -F "CCACHE_DIR=$shared;" "$packages_again"/*/CMakeCache.txt &&
   fail "the second build was configured with the shared compiler cache"
+# differs FIRST SECOND: diffoscope's report of what differs inside the two files, as text on
+# standard error, at most 200 kB of it, going into no further archive after two minutes, so that
+# a large difference still ends. Its status is 1 when they differ, 2 when it could not say.
+differs() {
+  diffoscope --no-progress --text - --max-text-report-size 200000 --timeout 120 "$1" "$2" \
+    </dev/null >&2 || [ $? -eq 1 ] || say "diffoscope could not compare $1 with $2"
+}
 for file in linux/starmatrix windows/starmatrix.exe; do
   [ -f "$packages/$file" ] || fail "$file was not built"
 done
@@ -97,7 +105,10 @@ for file in $(cd "$packages" && ls ./*.deb ./*.rpm ./*.tar.gz ./*.zip ./*.msi SH
   linux/starmatrix windows/starmatrix.exe); do
   sum=$(sha256sum <"$packages/$file")
   sum_again=$(sha256sum <"$packages_again/$file")
-  [ "$sum" = "$sum_again" ] || fail "$file differs between two builds"
+  [ "$sum" = "$sum_again" ] || {
+    differs "$packages/$file" "$packages_again/$file"
+    fail "$file differs between two builds; diffoscope's report above"
+  }
   echo "reproducible: $file ${sum%% *}"
 done
 
