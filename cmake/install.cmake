@@ -13,33 +13,54 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 # The changelog's top entry is the release being made: its version must be the project's, and
 # its date (in UTC) dates the manual page. Debian's dpkg-parsechangelog reads them (dpkg-dev, in
-# the group "build" of tools/host/debian-packages, which tools/run.sh installs). Without it,
-# configuring stops and says what to install, rather than reading the changelog a second way that
-# no build here would test.
+# the group "build" of tools/host/debian-packages, which tools/run.sh installs). A packager's
+# system may lack it (a plain CMake build needs only a compiler, CMake and make): there the top
+# entry's heading and trailer are read by hand, and tools/host/cmake-build-test.sh, whose root
+# has no dpkg-dev, holds the manual page made so to the one that dpkg-parsechangelog dated.
 set(changelog ${STARMATRIX_PACKAGING_DIR}/changelog)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
 find_program(STARMATRIX_DPKG_PARSECHANGELOG dpkg-parsechangelog)
-if(NOT STARMATRIX_DPKG_PARSECHANGELOG)
-  message(FATAL_ERROR "dpkg-parsechangelog reads the release's version and date from "
-                      "${changelog}: install it (Debian's dpkg-dev, or the dpkg of your system)")
+if(STARMATRIX_DPKG_PARSECHANGELOG)
+  foreach(field Version Timestamp)
+    execute_process(
+      COMMAND ${STARMATRIX_DPKG_PARSECHANGELOG} -l ${changelog} -S ${field}
+      OUTPUT_VARIABLE changelog_${field} OUTPUT_STRIP_TRAILING_WHITESPACE
+      COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+  # string(TIMESTAMP) formats the time that SOURCE_DATE_EPOCH gives, set to the entry's for it
+  # alone.
+  set(source_date_epoch "$ENV{SOURCE_DATE_EPOCH}")
+  set(ENV{SOURCE_DATE_EPOCH} ${changelog_Timestamp})
+  string(TIMESTAMP release_month "%B" UTC)
+  string(TIMESTAMP release_day "%d" UTC)
+  string(TIMESTAMP release_year "%Y" UTC)
+  set(ENV{SOURCE_DATE_EPOCH} "${source_date_epoch}")
+else()
+  file(STRINGS ${changelog} changelog_top LIMIT_COUNT 1)
+  if(NOT changelog_top MATCHES "^${PROJECT_NAME} \\(([^)]+)\\) ")
+    message(FATAL_ERROR "${changelog}: the first line is not a changelog entry's heading")
+  endif()
+  set(changelog_Version ${CMAKE_MATCH_1})
+  file(STRINGS ${changelog} changelog_trailer REGEX "^ -- " LIMIT_COUNT 1)
+  # The trailer's time is the release's in UTC, as Debian writes it (+0000).
+  if(NOT changelog_trailer MATCHES
+     ">  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) [0-9:]+ \\+0000$")
+    message(FATAL_ERROR "${changelog}: the top entry's trailer has no date in UTC")
+  endif()
+  set(release_day ${CMAKE_MATCH_1})
+  set(release_year ${CMAKE_MATCH_3})
+  foreach(month IN ITEMS January February March April May June July August September October
+                         November December)
+    string(SUBSTRING ${month} 0 3 abbreviation)
+    if(abbreviation STREQUAL CMAKE_MATCH_2)
+      set(release_month ${month})
+    endif()
+  endforeach()
 endif()
-foreach(field Version Timestamp)
-  execute_process(
-    COMMAND ${STARMATRIX_DPKG_PARSECHANGELOG} -l ${changelog} -S ${field}
-    OUTPUT_VARIABLE changelog_${field} OUTPUT_STRIP_TRAILING_WHITESPACE
-    COMMAND_ERROR_IS_FATAL ANY)
-endforeach()
 if(NOT changelog_Version STREQUAL PROJECT_VERSION)
   message(FATAL_ERROR "${changelog}: the top entry is version ${changelog_Version}, "
                       "but the project is version ${PROJECT_VERSION}")
 endif()
-# string(TIMESTAMP) formats the time that SOURCE_DATE_EPOCH gives, set to the entry's for it alone.
-set(source_date_epoch "$ENV{SOURCE_DATE_EPOCH}")
-set(ENV{SOURCE_DATE_EPOCH} ${changelog_Timestamp})
-string(TIMESTAMP release_month "%B" UTC)
-string(TIMESTAMP release_day "%d" UTC)
-string(TIMESTAMP release_year "%Y" UTC)
-set(ENV{SOURCE_DATE_EPOCH} "${source_date_epoch}")
 math(EXPR release_day "${release_day}")
 set(STARMATRIX_RELEASE_DATE "${release_month} ${release_day}, ${release_year}")
 

@@ -7,20 +7,24 @@
 # it writes them, in one shell that stops at the first failing one; then runs the program that
 # they installed into the staging folder: fed "5", Enter, Enter, it must print the bytes of the
 # file EXPECTED (what the program prints for a size of 5 and an empty line, as the tests' answers
-# have it), and --version must print the version of the commit's project(). Prints how long each
-# step took.
-#   tools/host/cmake-build-test.sh COMMIT EXPECTED
+# have it), and --version must print the version of the commit's project(); its manual page must
+# be the file MANUAL, the one that the test command's build made (the root here has no
+# dpkg-parsechangelog, so its build reads the changelog's top entry by hand: cmake/install.cmake).
+# Prints how long each step took.
+#   tools/host/cmake-build-test.sh COMMIT EXPECTED MANUAL
 # fresh-root.sh runs it, after the test command that builds the expected bytes. Needs root and the
 # tarball. The root is made in build/cmake-root and removed after a run that passed; the Debian
 # packages that it downloads are kept in the cache folder's debs/, as fresh-root.sh keeps its own.
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/../lib.sh"
-[ $# -eq 2 ] || misuse "usage: $0 COMMIT EXPECTED"
+[ $# -eq 3 ] || misuse "usage: $0 COMMIT EXPECTED MANUAL"
 expected=$(CDPATH='' cd -- "$(dirname -- "$2")" && pwd)/$(basename -- "$2")
+manual=$(CDPATH='' cd -- "$(dirname -- "$3")" && pwd)/$(basename -- "$3")
 cd "$root"
 commit=$(git rev-parse --verify "$1^{commit}")
 [ -s "$expected" ] || fail "$expected holds no expected bytes"
+[ -s "$manual" ] || fail "$manual holds no manual page"
 [ "$(id -u)" -eq 0 ] || fail "needs root (mount, chroot)"
 bare=$cache_root/bare-root.tar
 [ -f "$bare" ] || fail "$bare is missing: tools/host/fresh-root.sh makes it"
@@ -110,6 +114,8 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' \
 printed=$(in_cmake_root "'$program' --version" /dev/null | tr -d '\r')
 [ "$printed" = "starmatrix $version" ] ||
   fail "the installed program's --version printed '$printed', not 'starmatrix $version'"
+gzip -dc "$staging/usr/share/man/man1/starmatrix.1.gz" | cmp - "$manual" ||
+  fail "the installed manual page is not the one that the test command's build made"
 step "the installed program passed"
 
 remove_cmake_root

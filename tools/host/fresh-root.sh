@@ -136,7 +136,8 @@ cmp "$work/expected.out" "$work/run.out" || fail "the run command printed other 
 step "run command passed"
 
 # The README's CMake commands, in a bare root of their own, against the expected bytes above.
-tools/host/cmake-build-test.sh "$commit" "$work/expected.out" ||
+tools/host/cmake-build-test.sh "$commit" "$work/expected.out" \
+  "$bare_root$clone/build/native/packaging/starmatrix.1" ||
   fail "the README's CMake commands failed in a bare root"
 step "README's CMake commands passed"
 
