@@ -112,22 +112,24 @@ inline std::vector<std::string> VersionLines(bool windowsProgram) {
 // The lines of --help and -h, ending as the version's does; a Windows program takes /? as well,
 // and names the manual that its packages put beside it.
 inline std::vector<std::string> HelpLines(bool windowsProgram) {
+  std::vector<std::string> lines = {"Usage: starmatrix [OPTION]",
+                                    "Asks for an odd size from 1 to " +
+                                        std::to_string(expected::SizeLimit) +
+                                        ", prints a star of asterisks in a square",
+                                    "matrix of that size, and waits for Enter."};
   if (windowsProgram) {
-    return {"Usage: starmatrix [OPTION]\r\n",
-            "Asks for an odd size from 1 to " + std::to_string(expected::SizeLimit) +
-                ", prints a star of asterisks in a square\r\n",
-            "matrix of that size, and waits for Enter.\r\n",
-            "  -h, --help, /?  print this help and exit\r\n",
-            "  --version       print the version and exit\r\n",
-            "Manual: starmatrix.html, beside starmatrix.exe\r\n"};
+    lines.insert(lines.end(), {"  -h, --help, /?  print this help and exit",
+                               "  --version       print the version and exit",
+                               "Manual: starmatrix.html, beside starmatrix.exe"});
+  } else {
+    lines.insert(lines.end(),
+                 {"  -h, --help  print this help and exit",
+                  "  --version   print the version and exit", "See starmatrix(1): man starmatrix"});
   }
-  return {"Usage: starmatrix [OPTION]\n",
-          "Asks for an odd size from 1 to " + std::to_string(expected::SizeLimit) +
-              ", prints a star of asterisks in a square\n",
-          "matrix of that size, and waits for Enter.\n",
-          "  -h, --help  print this help and exit\n",
-          "  --version   print the version and exit\n",
-          "See starmatrix(1): man starmatrix\n"};
+  for (std::string& line : lines) {
+    line += windowsProgram ? "\r\n" : "\n";
+  }
+  return lines;
 }
 
 // The message of a code that has no text of its own: "I/O error" and the code.
