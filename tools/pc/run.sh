@@ -8,9 +8,10 @@
 # read and written, mounted over the PC's own /tmp and the like, so that a checkout below /tmp is
 # seen too), so that the build folders' own paths hold there; its output comes out here as it
 # goes, and this script exits with its status.
-# The PC is QEMU's whole-PC emulator (KVM where /dev/kvm can be used, else TCG), N processors (two
-# unless given) and 3 GB, without network, booting the system of tools/pc/system.sh (made once in
-# the cache folder) on a snapshot of its disk, so nothing of a run is kept in it. Each FOLDER of the
+# The PC is QEMU's whole-PC emulator (KVM where the processor and /dev/kvm allow it, else TCG), N
+# processors (two unless given) and 3 GB, without network, booting the system of
+# tools/pc/system.sh (made once in the cache folder) on a snapshot of its disk, so nothing of a
+# run is kept in it. Each FOLDER of the
 # checkout given with --keep (a Wine prefix: 9p cannot hold its server's socket) lives instead on
 # the PC's kept disk, build/pc/keep.img, kept between runs. The cache folder (cache_folder of
 # tools/lib.sh) is shared with the PC at its own path too. A PC that has not ended within SECONDS is
@@ -91,7 +92,10 @@ printf '%s' "$root" >"$exchange/root"
 [ "$shell" = yes ] || printf 'cd %s || exit 1\n%s\n' "$(quoted "$root")" "$command" \
   >"$exchange/command"
 
-if [ -w /dev/kvm ]; then
+# KVM runs the PC only on a processor with its virtualization extensions (vmx or svm among the
+# flags of /proc/cpuinfo). A virtual machine may offer /dev/kvm without them: there QEMU starts,
+# but the PC never boots.
+if [ -w /dev/kvm ] && grep -qw -E 'vmx|svm' /proc/cpuinfo; then
   accel="-accel kvm -cpu host"
 else
   # QEMU's own default processor: with -cpu max, TCG's SMAP faulted Wine's 32-bit code (an iret
