@@ -21,7 +21,8 @@
 #   bench          the benchmark's build, and the instructions of the size-99 run held to their
 #                  target (tools/quality/bench.sh instructions)
 #   sanitize       the tests again under ASan and UBSan
-#   fuzz           a minute of each fuzz target
+#   fuzz-TARGET    a minute of one fuzz target: fuzz-run, fuzz-fault, fuzz-token
+#   fuzz           a minute of each fuzz target, one after the other: each fuzz-TARGET
 #   cross          every Linux machine: each linux-MACHINE
 #   linux-MACHINE  one Linux machine of packaging/linux-machines, built and tested under
 #                  qemu-user-static (tools/cross/test-linux.sh MACHINE), for each but this build
@@ -105,31 +106,36 @@ sanitize() {
   ctest --preset sanitize
 }
 
-# A minute of each fuzz target, one after the other: the whole run, the whole run under scripted
-# faults, and the token reader against the token rules (no input longer than a token is tried:
-# the target sets its own -max_len). New inputs go to scratch directories, so the checked-in
-# seeds stay as they are.
+# The fuzz targets: starmatrix_TARGET_fuzzer, for TARGET run (the whole run), fault (the whole
+# run under scripted faults) and token (the token reader against the token rules; no input longer
+# than a token is tried: the target sets its own -max_len). Each is a part of its own in the whole
+# run (fuzz-TARGET), so that CTest runs them side by side where the machine has the processors;
+# the part fuzz runs all three, one after the other.
+fuzz_targets() {
+  echo run fault token | tr ' ' '\n'
+}
 fuzz() {
-  tools/host/install-packages.sh build sanitize-fuzz
-  cmake --preset fuzz
-  cmake --build --preset fuzz -j "$jobs"
   status=0
-  fuzz_target starmatrix_run_fuzzer run_corpus || status=1
-  fuzz_target starmatrix_fault_fuzzer fault_corpus || status=1
-  fuzz_target starmatrix_token_fuzzer token_corpus || status=1
+  for target in $(fuzz_targets); do
+    fuzz_target "$target" || status=1
+  done
   return "$status"
 }
-# fuzz_target TARGET CORPUS [OPTION...]: a minute of TARGET, with the OPTIONs, its new inputs in
-# build/fuzz/CORPUS beside the seeds of fuzz/CORPUS.
+# fuzz_target TARGET: the fuzz build, in build/fuzz, which the fuzz parts share (in_build of
+# tools/build.sh), then a minute of TARGET, its new inputs in build/fuzz/TARGET_corpus beside the
+# seeds of fuzz/TARGET_corpus, so the checked-in seeds stay as they are.
 fuzz_target() {
-  target=$1 corpus=$2
-  shift 2
-  mkdir -p "build/fuzz/$corpus"
-  "build/fuzz/fuzz/$target" -max_total_time=60 -print_final_stats=1 "$@" "build/fuzz/$corpus" \
-    "fuzz/$corpus" || {
-    say "fuzz: $target failed, exit $?"
+  tools/host/install-packages.sh build sanitize-fuzz || return
+  in_build fuzz build_fuzz || return
+  mkdir -p "build/fuzz/$1_corpus" || return
+  "build/fuzz/fuzz/starmatrix_$1_fuzzer" -max_total_time=60 -print_final_stats=1 \
+    "build/fuzz/$1_corpus" "fuzz/$1_corpus" || {
+    say "fuzz: starmatrix_$1_fuzzer failed, exit $?"
     return 1
   }
+}
+build_fuzz() {
+  cmake --preset fuzz && cmake --build --preset fuzz -j "$jobs"
 }
 
 # Every Linux machine but this one, built and tested under qemu-user-static.
@@ -186,10 +192,13 @@ windows_i686() {
   fi
 }
 
-# Every part's name: those of the whole run, then each Linux machine's.
+# Every part's name: those of the whole run, the one that runs every fuzz target, then each
+# Linux machine's.
 parts() {
-  echo native coverage mutants windows analyze packages bench sanitize fuzz cross windows-i686 |
+  echo native coverage mutants windows analyze packages bench sanitize cross windows-i686 |
     tr ' ' '\n'
+  fuzz_targets | sed 's/^/fuzz-/'
+  echo fuzz
   cross_machines | sed 's/^/linux-/'
 }
 [ $# -eq 1 ] || misuse "usage: $0 PART | --list"
@@ -213,6 +222,7 @@ run_part() {
   set -e
   case $1 in
     linux-*) tools/cross/test-linux.sh "${1#linux-}" ;;
+    fuzz-*) fuzz_target "${1#fuzz-}" ;;
     windows-i686) windows_i686 ;;
     *) "$1" ;;
   esac
