@@ -63,10 +63,20 @@ coverage() {
   tools/quality/coverage.sh
 }
 
+# The mutants go into a copy of the checkout of their own, build/mutants/checkout (kept, so that
+# its builds are incremental), never into the checkout's sources, which the other parts build and
+# read meanwhile: the copy is the checkout's last commit, sharing its objects, with the working
+# tree's changes to tracked files put on top, so that --changed sees what the checkout has.
 mutants() {
   tools/host/install-packages.sh build tests mutants windows wine
   python3 -m unittest discover -s tools/quality -p 'test_*.py'
-  python3 tools/quality/mutate.py --changed
+  copy=build/mutants/checkout
+  [ -d "$copy/.git" ] || git clone --quiet --shared --no-checkout "$root" "$copy"
+  git -C "$copy" reset --quiet --hard "$(git rev-parse HEAD)"
+  git -C "$copy" clean --quiet -d --force -x --exclude=/build/
+  git diff --binary HEAD >build/mutants/changes
+  [ ! -s build/mutants/changes ] || git -C "$copy" apply "$root/build/mutants/changes"
+  python3 "$copy/tools/quality/mutate.py" --changed
 }
 
 windows() {
