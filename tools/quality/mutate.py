@@ -327,15 +327,36 @@ def end_orphans():
                 pass
 
 
-def run(command, limit, log):
+# A test's line in CTest's output that says it did not pass: "***Failed", "***Exception: ..." or
+# "***Timeout" in its result.
+FAILED_TEST = re.compile(rb"^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*(Failed|Exception|Timeout)",
+                         re.MULTILINE)
+
+
+def run(command, limit, log, until_a_test_fails=False):
     """Runs a shell command in its own process group; returns its exit status, or None when it
-    ran past `limit` seconds. Its output goes to `log`. The group, and every process that the
-    command left behind, is ended on every way out."""
+    ran past `limit` seconds. Its output goes to `log`. With `until_a_test_fails`, the command is
+    ended with status 1 as soon as its output shows a test that did not pass: CTest's
+    stopOnFailure starts no test after a failure, but waits for the tests already running, which
+    a mutant may leave waiting out bounds of their own (an end-to-end test waits a minute for a
+    prompt that never comes), the more of them the more tests run side by side. The group, and
+    every process that the command left behind, is ended on every way out."""
     with open(log, "w", encoding="utf-8") as out:
         process = subprocess.Popen(command, shell=True, cwd=ROOT, stdin=subprocess.DEVNULL,
                                    stdout=out, stderr=subprocess.STDOUT, start_new_session=True)
         try:
-            return process.wait(timeout=limit)
+            if not until_a_test_fails:
+                return process.wait(timeout=limit)
+            deadline = None if limit is None else time.monotonic() + limit
+            while True:
+                try:
+                    return process.wait(timeout=0.1)
+                except subprocess.TimeoutExpired:
+                    if deadline is not None and time.monotonic() >= deadline:
+                        return None
+                with open(log, "rb") as written:
+                    if FAILED_TEST.search(written.read()):
+                        return 1
         except subprocess.TimeoutExpired:
             return None
         finally:
@@ -563,7 +584,8 @@ def test_platform(arguments, build, test_command, plan, equivalents, results):
                 if run(build.build, arguments.build_timeout, log_build) != 0:
                     outcome = NOT_COMPILED
                 else:
-                    status = run(test_command.format(timeout=timeout), limit, log_test)
+                    status = run(test_command.format(timeout=timeout), limit, log_test,
+                                 until_a_test_fails=True)
                     if status is None or (status != 0 and tests_timed_out(log_test)):
                         outcome = TIMED_OUT
                     elif status != 0:
