@@ -45,9 +45,11 @@ import ctypes
 import fcntl
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 from dataclasses import dataclass
 from typing import NamedTuple
@@ -333,19 +335,27 @@ FAILED_TEST = re.compile(rb"^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*(Failed|Exce
                          re.MULTILINE)
 
 
-def run(command, limit, log, until_a_test_fails=False):
+def run(command, limit, log, tests=False):
     """Runs a shell command in its own process group; returns its exit status, or None when it
-    ran past `limit` seconds. Its output goes to `log`. With `until_a_test_fails`, the command is
-    ended with status 1 as soon as its output shows a test that did not pass: CTest's
-    stopOnFailure starts no test after a failure, but waits for the tests already running, which
-    a mutant may leave waiting out bounds of their own (an end-to-end test waits a minute for a
-    prompt that never comes), the more of them the more tests run side by side. The group, and
-    every process that the command left behind, is ended on every way out."""
+    ran past `limit` seconds. Its output goes to `log`. The group, and every process that the
+    command left behind, is ended on every way out.
+
+    With `tests`, the command runs tests: it is ended with status 1 as soon as its output shows a
+    test that did not pass, since CTest's stopOnFailure starts no test after a failure but waits
+    for the tests already running, which a mutant may leave waiting out bounds of their own (an
+    end-to-end test waits a minute for a prompt that never comes), the more of them the more
+    tests run side by side. Its temporary files (TMPDIR, and TEST_TMPDIR, which GoogleTest reads
+    first) go to a scratch folder of its own, removed after it, so that a test ended midway
+    leaves nothing behind."""
+    scratch = tempfile.mkdtemp(prefix="mutate-tests.") if tests else None
+    environment = None if scratch is None else dict(os.environ, TMPDIR=scratch,
+                                                    TEST_TMPDIR=scratch)
     with open(log, "w", encoding="utf-8") as out:
         process = subprocess.Popen(command, shell=True, cwd=ROOT, stdin=subprocess.DEVNULL,
-                                   stdout=out, stderr=subprocess.STDOUT, start_new_session=True)
+                                   stdout=out, stderr=subprocess.STDOUT, start_new_session=True,
+                                   env=environment)
         try:
-            if not until_a_test_fails:
+            if not tests:
                 return process.wait(timeout=limit)
             deadline = None if limit is None else time.monotonic() + limit
             while True:
@@ -367,6 +377,8 @@ def run(command, limit, log, until_a_test_fails=False):
                     pass
                 process.wait()
             end_orphans()
+            if scratch is not None:
+                shutil.rmtree(scratch, ignore_errors=True)
 
 
 def tests_timed_out(log):
@@ -559,7 +571,7 @@ def test_platform(arguments, build, test_command, plan, equivalents, results):
         return False
     timeout = arguments.test_timeout or 600
     started = time.monotonic()
-    if run(test_command.format(timeout=timeout), None, log_test) != 0:
+    if run(test_command.format(timeout=timeout), None, log_test, tests=True) != 0:
         print(f"mutate: the tests fail before any mutant, see {log_test}", file=sys.stderr)
         return False
     baseline = time.monotonic() - started
@@ -585,7 +597,7 @@ def test_platform(arguments, build, test_command, plan, equivalents, results):
                     outcome = NOT_COMPILED
                 else:
                     status = run(test_command.format(timeout=timeout), limit, log_test,
-                                 until_a_test_fails=True)
+                                 tests=True)
                     if status is None or (status != 0 and tests_timed_out(log_test)):
                         outcome = TIMED_OUT
                     elif status != 0:

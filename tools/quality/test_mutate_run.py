@@ -1,5 +1,5 @@
 """How mutate.py runs a mutant's tests: it ends them at the first test that did not pass, and at
-the time limit.
+the time limit, and what they leave in their temporary folder goes with it.
 
     python3 -m unittest discover -s tools/quality -p 'test_*.py'
 """
@@ -34,23 +34,34 @@ class RunTest(unittest.TestCase):
             with self.subTest(result=result):
                 status, took = self.timed(
                     f"echo ' 1/88 Test #18: FillStar.Draws ......{result}'; sleep 30", 20,
-                    until_a_test_fails=True)
+                    tests=True)
                 self.assertEqual(status, 1)
                 self.assertLess(took, 10)
 
     def test_passed_tests_and_other_lines_do_not_end_it(self):
         status, took = self.timed(
             "echo ' 1/88 Test #17: Output.Fields ....   Passed    0.01 sec';"
-            " echo 'a line that says ***Failed'; sleep 1; exit 3", 20, until_a_test_fails=True)
+            " echo 'a line that says ***Failed'; sleep 1; exit 3", 20, tests=True)
         self.assertEqual(status, 3)
         self.assertGreaterEqual(took, 1)
 
     def test_a_run_past_its_limit_is_ended(self):
-        for options in [{}, {"until_a_test_fails": True}]:
+        for options in [{}, {"tests": True}]:
             with self.subTest(**options):
                 status, took = self.timed("sleep 30", 1, **options)
                 self.assertIsNone(status)
                 self.assertLess(took, 10)
+
+    def test_the_temporary_files_of_tests_ended_midway_are_removed(self):
+        status, _ = self.timed(
+            'echo "$TMPDIR"; echo "$TEST_TMPDIR"; touch "$TMPDIR/left";'
+            " echo ' 1/2 Test #1: A ....***Failed  0.01 sec'; sleep 30", 20, tests=True)
+        self.assertEqual(status, 1)
+        with open(self.log, encoding="utf-8") as handle:
+            folder, again = handle.read().splitlines()[:2]
+        self.assertEqual(folder, again)
+        self.assertNotEqual(folder, "")
+        self.assertFalse(os.path.exists(folder))
 
     def test_without_the_option_a_failed_test_runs_on_to_the_end(self):
         status, _ = self.timed("echo ' 1/2 Test #1: A ....***Failed  0.01 sec'; exit 8", 20)
