@@ -80,9 +80,13 @@ clean_up() {
   on_exit_status=$?
   trap - EXIT
   set +e
-  printf '%s' "$on_exit_commands" | while IFS= read -r on_exit_command; do
+  # The commands run in this shell, not in a pipeline's subshell, where a wait for this shell's
+  # background job would return at once and the removals after it run while the job goes on.
+  while IFS= read -r on_exit_command; do
     [ -z "$on_exit_command" ] || eval "$on_exit_command" </dev/null
-  done
+  done <<EOF
+$on_exit_commands
+EOF
   exit "$on_exit_status"
 }
 
