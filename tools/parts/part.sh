@@ -66,7 +66,8 @@ coverage() {
 # The mutants go into a copy of the checkout of their own, build/mutants/checkout (kept, so that
 # its builds are incremental), never into the checkout's sources, which the other parts build and
 # read meanwhile: the copy is the checkout's last commit, sharing its objects, with the working
-# tree's changes to tracked files put on top, so that --changed sees what the checkout has.
+# tree's changes put on top (those of tracked files, and the files that git neither tracks nor
+# ignores), so that --changed sees what the checkout has.
 mutants() {
   tools/host/install-packages.sh build tests mutants windows wine
   python3 -m unittest discover -s tools/quality -p 'test_*.py'
@@ -76,6 +77,7 @@ mutants() {
   git -C "$copy" clean --quiet -d --force -x --exclude=/build/
   git diff --binary HEAD >build/mutants/changes
   [ ! -s build/mutants/changes ] || git -C "$copy" apply "$root/build/mutants/changes"
+  git ls-files -z --others --exclude-standard | tar --null -T - -cf - | tar -C "$copy" -xf -
   python3 "$copy/tools/quality/mutate.py" --changed
 }
 

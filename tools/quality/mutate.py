@@ -205,28 +205,31 @@ def named_lines(arguments):
 
 def changed_lines(rev):
     """{file: set of line numbers} that differ between `rev` and the working tree in src/."""
-    diff = subprocess.run(["git", "diff", "-U0", "--no-color", rev, "--", "src/"], cwd=ROOT,
-                          check=True, capture_output=True, text=True).stdout
+    # Names as they are (no quoting of letters outside ASCII); git ends a name that holds a blank
+    # with a tab in a diff's header, and the listings separate names by NUL.
+    diff = subprocess.run(["git", "-c", "core.quotePath=false", "diff", "-U0", "--no-color", rev,
+                           "--", "src/"], cwd=ROOT, check=True, capture_output=True,
+                          text=True).stdout
     touched = {}
     name = None
     for line in diff.splitlines():
         if line.startswith("+++ "):
-            name = line[6:] if line.startswith("+++ b/") else None
+            name = line[6:].rstrip("\t") if line.startswith("+++ b/") else None
         elif line.startswith("@@") and name:
             match = re.search(r"\+(\d+)(?:,(\d+))?", line)
             start, count = int(match.group(1)), int(match.group(2) or "1")
             touched.setdefault(name, set()).update(range(start, start + count))
-    untracked = subprocess.run(["git", "ls-files", "--others", "--exclude-standard", "src/"],
+    untracked = subprocess.run(["git", "ls-files", "-z", "--others", "--exclude-standard", "src/"],
                                cwd=ROOT, check=True, capture_output=True, text=True).stdout
-    for name in untracked.split():
+    for name in filter(None, untracked.split("\0")):
         with open(os.path.join(ROOT, name), encoding="utf-8") as handle:
             touched[name] = set(range(1, len(handle.readlines()) + 1))
     return {n: l for n, l in touched.items() if n.endswith(SOURCE_SUFFIXES)}
 
 
 def all_sources():
-    listed = subprocess.run(["git", "ls-files", "src/"], cwd=ROOT, check=True,
-                            capture_output=True, text=True).stdout.split()
+    listed = subprocess.run(["git", "ls-files", "-z", "src/"], cwd=ROOT, check=True,
+                            capture_output=True, text=True).stdout.split("\0")
     return sorted(n for n in listed if n.endswith(SOURCE_SUFFIXES))
 
 
