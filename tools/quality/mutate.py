@@ -357,21 +357,18 @@ def run(command, limit, log, tests=False):
         process = subprocess.Popen(command, shell=True, cwd=ROOT, stdin=subprocess.DEVNULL,
                                    stdout=out, stderr=subprocess.STDOUT, start_new_session=True,
                                    env=environment)
+        deadline = None if limit is None else time.monotonic() + limit
         try:
-            if not tests:
-                return process.wait(timeout=limit)
-            deadline = None if limit is None else time.monotonic() + limit
             while True:
                 try:
                     return process.wait(timeout=0.1)
                 except subprocess.TimeoutExpired:
                     if deadline is not None and time.monotonic() >= deadline:
                         return None
-                with open(log, "rb") as written:
-                    if FAILED_TEST.search(written.read()):
-                        return 1
-        except subprocess.TimeoutExpired:
-            return None
+                if tests:
+                    with open(log, "rb") as written:
+                        if FAILED_TEST.search(written.read()):
+                            return 1
         finally:
             if process.poll() is None:
                 try:
