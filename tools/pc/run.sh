@@ -9,17 +9,16 @@
 # seen too), so that the build folders' own paths hold there; its output comes out here as it
 # goes, and this script exits with its status.
 # The PC is QEMU's whole-PC emulator (KVM where the processor and /dev/kvm allow it, else TCG), N
-# processors (two unless given) and 3 GB, without network, booting the system of
-# tools/pc/system.sh (made once in the cache folder) on a snapshot of its disk, so nothing of a
-# run is kept in it. Each FOLDER of the
-# checkout given with --keep (a Wine prefix: 9p cannot hold its server's socket) lives instead on
-# the PC's kept disk, build/pc/keep.img, kept between runs. The cache folder (cache_folder of
-# tools/lib.sh) is shared with the PC at its own path too. A PC that has not ended within SECONDS is
-# stopped, and the script fails saying so; one that ends without the command's status (it did not
-# boot) fails too. The default, 2700 s (45 minutes), is long: under TCG, beside a loaded machine's
-# other work, the 32-bit suites have taken 26 minutes, and the x86 package check over 20. No QEMU
-# process outlives the script. --shell opens a shell on the PC's console in place of a command
-# (Ctrl-A X stops the PC at once).
+# processors (two unless given) and 3 GB, without network, booting the system of tools/pc/system.sh
+# (made once in the cache folder) on a snapshot of its disk, so nothing of a run is kept in it. Each
+# FOLDER of the checkout given with --keep (a Wine prefix: 9p cannot hold its server's socket) lives
+# instead on the PC's kept disk, build/pc/keep.img, kept between runs. The cache folder
+# (cache_folder of tools/lib.sh) is shared with the PC at its own path too. A PC that has not ended
+# within SECONDS is stopped, and the script fails saying so; one that ends without the command's
+# status (it did not boot) fails too. The default, 2700 s (45 minutes), is long: under TCG, beside a
+# loaded machine's other work, the 32-bit suites have taken 26 minutes, and the x86 package check
+# over 20. No QEMU process outlives the script. --shell opens a shell on the PC's console in place
+# of a command (Ctrl-A X stops the PC at once).
 set -eu
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/../lib.sh"
